@@ -1,0 +1,53 @@
+#pragma once
+// The application configuration records, filled from the embedded configuration document.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zorvane {
+
+template <class T>
+struct PlatformSpecific {
+  T macos;
+  T linux;  // the build uses strict C++20, where "linux" is not a predefined macro
+  T windows;
+
+  // The value for the system this program is built for, chosen at build time.
+  const T& current() const {
+#if defined(__APPLE__)
+    return macos;
+#elif defined(_WIN32)
+    return windows;
+#else
+    return linux;
+#endif
+  }
+};
+
+struct WindowConfig {
+  std::string url;
+  bool transparent = false;
+  bool fullscreen = false;
+  double width = 0;
+  double height = 0;
+  bool resizable = false;
+  std::string url_type;
+};
+
+struct KovaConfig {
+  std::vector<WindowConfig> windows;
+  PlatformSpecific<std::string> user_agent;
+  PlatformSpecific<bool> menu;
+  PlatformSpecific<bool> system_tray;
+};
+
+// The record read from the shell settings document. The program reads only the product name,
+// which a document may lack (the data directory then cannot be named).
+struct ShellSettings {
+  std::optional<std::string> product_name;
+  std::optional<std::string> version;
+  std::optional<std::string> identifier;
+};
+
+}  // namespace zorvane

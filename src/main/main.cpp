@@ -1,0 +1,6 @@
+#include "main/run_app.h"
+
+int main() {
+  zorvane::run_app();
+  return 0;
+}

@@ -1,0 +1,31 @@
+#include "main/run_app.h"
+
+#include "app/embedded.h"
+#include "app/window/get_window.h"
+#include "shell/shell.h"
+#include "util/data_dir.h"
+#include "util/fatal.h"
+#include "util/kova_config.h"
+
+namespace zorvane {
+
+void run_app() {
+  auto [config, shell_settings] = get_kova_config();
+  shell::Menu menu;  // filled by the application menu
+  auto data_dir = get_data_dir(std::move(shell_settings));
+
+  shell::Builder builder;
+  if (config.menu.current()) {
+    builder.menu = std::move(menu);
+  }
+  builder.window_state = true;
+  builder.setup = [config = std::move(config), data_dir = std::move(data_dir)](shell::AppHandle app) mutable {
+    shell::WindowRef window = get_window(app, std::move(config), std::move(data_dir));
+    if (!shell::show(window)) fatal_without_text();
+  };
+
+  auto ran = shell::run(std::move(builder), embedded::compiled_shell_settings());
+  if (!ran) fatal("Failed to run application: " + ran.failure());
+}
+
+}  // namespace zorvane

@@ -1,0 +1,33 @@
+#pragma once
+// The shell's start-up settings, fixed at build time (see cmake/embed.py).
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorvane::shell {
+
+// Pages of `domain` may use the script bridge in windows whose label is in `windows`.
+struct RemoteAccessRule {
+  std::string domain;
+  std::vector<std::string> windows;
+};
+
+// One file of the asset bundle, served under the application's own origin.
+struct AssetFile {
+  std::string_view path;  // "/index.html"
+  std::string_view mime_type;
+  std::span<const unsigned char> data;
+};
+
+struct Settings {
+  std::string product_name;
+  std::string version;
+  std::string identifier;
+  std::vector<RemoteAccessRule> remote_access;
+  std::span<const unsigned char> icon_png;
+  std::vector<AssetFile> assets;
+};
+
+}  // namespace zorvane::shell

@@ -1,0 +1,173 @@
+#pragma once
+// The window shell: application builder and event loop, windows by label, menus,
+// document-start scripts, script evaluation, the script bridge and the window-state
+// facility. The program talks to the shell only through this header; no toolkit type
+// appears in it, so another desktop backend can stand behind the same functions.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/settings.h"
+#include "util/outcome.h"
+
+namespace zorvane::shell {
+
+struct AppState;
+struct Window;
+
+// The application handle: handed to the setup step and to every command. Cheap to copy
+// and safe to use from any thread.
+struct AppHandle {
+  std::shared_ptr<AppState> state;
+};
+
+// A window lives until the process ends, so a reference never dangles. Requests made
+// through it from another thread than the main one are queued to the main loop.
+using WindowRef = std::shared_ptr<Window>;
+
+enum class TitleBarStyle { Visible, Transparent };
+
+struct WindowDescription {
+  std::string label;
+  // An absolute address is loaded unchanged; anything else names a file of the asset bundle.
+  std::string url;
+  std::string title;
+  std::string user_agent;
+  bool visible = true;
+  bool resizable = true;
+  bool fullscreen = false;
+  double width = 800;   // content size, logical units
+  double height = 600;
+  bool file_drop_enabled = true;  // off: dropped files reach the page as drag events
+  std::vector<std::string> init_scripts;  // document-start, all frames, in this order
+  TitleBarStyle title_bar_style = TitleBarStyle::Visible;
+};
+
+// --- Menus --------------------------------------------------------------------------------
+
+enum class NativeItem {
+  Copy, Cut, Paste, Undo, Redo, SelectAll,
+  ToggleFullScreen, Minimize, Hide, HideOthers, ShowAll, Quit,
+};
+
+struct CustomItem {
+  std::string id;
+  std::string title;
+  std::string accelerator;  // "CmdOrCtrl+Shift+L"
+};
+
+struct MenuEntry {
+  enum class Kind { Native, Custom, Separator } kind;
+  NativeItem native = NativeItem::Copy;
+  std::string title;  // native items: the title shown
+  CustomItem custom;
+};
+
+struct Submenu {
+  std::string title;
+  bool enabled = true;
+  std::vector<MenuEntry> entries;
+};
+
+struct Menu {
+  std::vector<Submenu> submenus;
+};
+
+struct MenuEvent {
+  std::string id;
+  WindowRef window;
+};
+
+// --- Window events ------------------------------------------------------------------------
+
+enum class WindowEventKind { CloseRequested, Other };
+
+struct WindowEvent {
+  WindowEventKind kind = WindowEventKind::Other;
+  bool close_prevented = false;  // set by the handler to refuse a close request
+};
+
+// --- Commands -----------------------------------------------------------------------------
+
+// Settles the page's promise of one command call, exactly once, from any thread.
+class Responder {
+ public:
+  using Settle = std::function<void(bool resolved, std::string payload)>;
+  Responder() = default;
+  explicit Responder(Settle settle) : settle_(std::move(settle)) {}
+  Responder(Responder&&) = default;
+  Responder& operator=(Responder&&) = default;
+  Responder(const Responder&) = delete;
+  Responder& operator=(const Responder&) = delete;
+
+  // Resolves with a JSON value (text), such as "null".
+  void resolve(std::string json_value) { settle(true, std::move(json_value)); }
+  // Rejects with a text; the page receives it as a string.
+  void reject(std::string text) { settle(false, std::move(text)); }
+
+ private:
+  void settle(bool resolved, std::string payload) {
+    if (settle_) std::exchange(settle_, nullptr)(resolved, std::move(payload));
+  }
+  Settle settle_;
+};
+
+struct CommandCall {
+  std::string name;
+  // The argument object as JSON text. The buffer keeps at least 64 spare bytes of capacity
+  // past its end, so a SIMD parser can read it in place.
+  std::string arguments_json;
+  Responder responder;
+};
+
+// --- Building and running -----------------------------------------------------------------
+
+struct Builder {
+  std::optional<Menu> menu;
+  std::function<void(MenuEvent)> on_menu_event;
+  bool window_state = false;
+  std::function<void(AppHandle, CommandCall)> on_command;
+  std::function<void(AppHandle)> setup;
+  std::function<void(const WindowRef&, WindowEvent&)> on_window_event;
+};
+
+// Runs the application: initialises the registered facilities, calls the setup step and
+// runs the event loop until the application is asked to quit, then runs the exit path
+// (the window state is saved). Fails when the application cannot be built or started.
+Outcome<> run(Builder builder, Settings settings);
+
+// Asks the event loop to quit; the exit path then runs as for the Quit menu item.
+void request_exit(const AppHandle& app);
+
+// --- Windows ------------------------------------------------------------------------------
+
+// Main thread only.
+Outcome<WindowRef> create_window(const AppHandle& app, WindowDescription description);
+
+// The window with this label, or null. Any thread.
+WindowRef get_window(const AppHandle& app, std::string_view label);
+
+std::string label_of(const WindowRef& window);
+
+// Window requests. On the main thread they take effect at once; from another thread they
+// are queued to the main loop in order and not awaited. A failure means the request could
+// not be delivered.
+Outcome<> show(const WindowRef& window);
+Outcome<> minimize(const WindowRef& window);
+Outcome<> evaluate_script(const WindowRef& window, std::string script);
+
+// --- Places and tasks ---------------------------------------------------------------------
+
+// The user's Downloads folder, or nothing when no home folder can be determined.
+std::optional<std::filesystem::path> download_dir(const AppHandle& app);
+
+// Runs work on a thread of its own, detached: any number run at once and none waits for
+// another, so a call stuck on the network holds up nothing.
+void spawn_task(std::function<void()> work);
+
+}  // namespace zorvane::shell

@@ -1,0 +1,151 @@
+#include <cmath>
+
+#include "shell/internal.h"
+#include "shell/core/start_page.h"
+
+namespace zorvane::shell {
+namespace {
+
+void add_document_start_script(WebKitUserContentManager* manager, const std::string& source) {
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+WindowRef find_window(AppState& app, const Window* target) {
+  std::lock_guard lock(app.windows_mutex);
+  for (const auto& window : app.windows) {
+    if (window.get() == target) return window;
+  }
+  return nullptr;
+}
+
+// Returns TRUE to keep the window: the window-event handler refused the close.
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* target = static_cast<Window*>(data);
+  AppState& app = *target->app;
+  WindowRef window = find_window(app, target);
+  WindowEvent event{.kind = WindowEventKind::CloseRequested};
+  if (app.builder.on_window_event) app.builder.on_window_event(window, event);
+  return event.close_prevented;
+}
+
+// Dropped files must reach the page as drag events and never replace it; WebKit would
+// otherwise open a dropped file that the page does not take.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (uri != nullptr && g_str_has_prefix(uri, "file:")) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+bool on_main_thread(const Window& window) {
+  return std::this_thread::get_id() == window.main_thread;
+}
+
+Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription description) {
+  AppState& app = *app_handle.state;
+  if (!app.context) return Failure{"the web context is not ready"};
+  if (get_window(app_handle, description.label)) return Failure{"a window labelled " + description.label + " exists"};
+
+  auto manager = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  for (const auto& script : description.init_scripts) add_document_start_script(manager.get(), script);
+
+  auto view = GRef<WebKitWebView>::share(WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", app.context.get(), "user-content-manager", manager.get(), nullptr)));
+  if (!view) return Failure{"the web view could not be created"};
+  WebKitSettings* settings = webkit_web_view_get_settings(view.get());
+  webkit_settings_set_user_agent(settings, description.user_agent.c_str());
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+
+  auto window = GRef<GtkWindow>::share(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+  gtk_window_set_title(window.get(), description.title.c_str());
+  gtk_window_set_resizable(window.get(), description.resizable);
+  int width = static_cast<int>(std::lround(description.width));
+  int height = static_cast<int>(std::lround(description.height));
+  gtk_window_set_default_size(window.get(), width, height);
+  if (!description.resizable) gtk_widget_set_size_request(GTK_WIDGET(view.get()), width, height);
+
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(view.get()), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window.get()), box);
+  gtk_widget_show_all(box);
+
+  if (!description.file_drop_enabled) {
+    g_signal_connect(view.get(), "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  }
+  if (description.fullscreen) gtk_window_fullscreen(window.get());
+
+  auto created = std::make_shared<Window>();
+  created->label = description.label;
+  created->main_thread = app.main_thread;
+  created->app = &app;
+  created->window = std::move(window);
+  created->view = std::move(view);
+  g_signal_connect(created->window.get(), "delete-event", G_CALLBACK(on_delete_event), created.get());
+  {
+    std::lock_guard lock(app.windows_mutex);
+    app.windows.push_back(created);
+  }
+
+  webkit_web_view_load_uri(created->view.get(), resolve_start_page(description.url).c_str());
+  if (description.visible) {
+    if (auto shown = show(created); !shown) return Failure{shown.failure()};
+  }
+  return WindowRef(created);
+}
+
+WindowRef get_window(const AppHandle& app, std::string_view label) {
+  std::lock_guard lock(app.state->windows_mutex);
+  for (const auto& window : app.state->windows) {
+    if (window->label == label) return window;
+  }
+  return nullptr;
+}
+
+std::string label_of(const WindowRef& window) {
+  return window->label;
+}
+
+namespace {
+
+// Performs `request` on the main thread: at once when already there, else queued.
+Outcome<> deliver(const WindowRef& window, std::function<void(Window&)> request) {
+  if (!window || !window->window) return Failure{"the window does not exist"};
+  if (on_main_thread(*window)) {
+    request(*window);
+  } else {
+    run_on_main([window, request = std::move(request)] { request(*window); });
+  }
+  return {};
+}
+
+}  // namespace
+
+Outcome<> show(const WindowRef& window) {
+  return deliver(window, [](Window& w) {
+    gtk_widget_show(GTK_WIDGET(w.window.get()));
+    gtk_window_present(w.window.get());
+  });
+}
+
+Outcome<> minimize(const WindowRef& window) {
+  return deliver(window, [](Window& w) { gtk_window_iconify(w.window.get()); });
+}
+
+Outcome<> evaluate_script(const WindowRef& window, std::string script) {
+  return deliver(window, [script = std::move(script)](Window& w) {
+    webkit_web_view_evaluate_javascript(w.view.get(), script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+}  // namespace zorvane::shell

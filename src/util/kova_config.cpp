@@ -1,0 +1,77 @@
+#include "util/kova_config.h"
+
+#include "util/json_document.h"
+
+namespace zorvane {
+namespace {
+
+using nlohmann::json;
+using namespace json_document;
+
+template <class T, class ReadValue>
+PlatformSpecific<T> read_platform_specific(const json& object, const std::string& where, ReadValue read_value) {
+  expect_object(object, where);
+  return PlatformSpecific<T>{
+      .macos = read_value(object, where, "macos"),
+      .linux = read_value(object, where, "linux"),
+      .windows = read_value(object, where, "windows"),
+  };
+}
+
+WindowConfig read_window(const json& object, const std::string& where) {
+  expect_object(object, where);
+  return WindowConfig{
+      .url = read_string(object, where, "url"),
+      .transparent = read_bool(object, where, "transparent"),
+      .fullscreen = read_bool(object, where, "fullscreen"),
+      .width = read_number(object, where, "width"),
+      .height = read_number(object, where, "height"),
+      .resizable = read_bool(object, where, "resizable"),
+      .url_type = read_string(object, where, "url_type"),
+  };
+}
+
+std::optional<std::string> read_optional_string(const json& object, const char* key) {
+  if (!object.contains(key)) return std::nullopt;
+  return read_string(object, "", key);
+}
+
+}  // namespace
+
+Outcome<KovaConfig> parse_kova_config(std::string_view document) {
+  return read_record<KovaConfig>(document, [](const json& root) {
+    expect_object(root, "");
+    KovaConfig config;
+    const json& windows = member(root, "", "windows");
+    expect_array(windows, "windows");
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+      config.windows.push_back(read_window(windows[i], "windows[" + std::to_string(i) + "]"));
+    }
+    config.user_agent = read_platform_specific<std::string>(member(root, "", "user_agent"), "user_agent", read_string);
+    config.menu = read_platform_specific<bool>(member(root, "", "menu"), "menu", read_bool);
+    config.system_tray = read_platform_specific<bool>(member(root, "", "system_tray"), "system_tray", read_bool);
+    return config;
+  });
+}
+
+Outcome<ShellSettings> parse_shell_settings(std::string_view document) {
+  return read_record<ShellSettings>(document, [](const json& root) {
+    expect_object(root, "");
+    return ShellSettings{
+        .product_name = read_optional_string(root, "product_name"),
+        .version = read_optional_string(root, "version"),
+        .identifier = read_optional_string(root, "identifier"),
+    };
+  });
+}
+
+Outcome<std::pair<KovaConfig, ShellSettings>> load_kova_config(std::string_view kova_document,
+                                                               std::string_view shell_document) {
+  auto config = parse_kova_config(kova_document);
+  if (!config) return Failure{"Failed to parse kova config: " + config.failure()};
+  auto shell = parse_shell_settings(shell_document);
+  if (!shell) return Failure{"Failed to parse shell config: " + shell.failure()};
+  return std::pair{std::move(config).value(), std::move(shell).value()};
+}
+
+}  // namespace zorvane
