@@ -1,0 +1,359 @@
+"""End-to-end harness: the real program under Xvfb with openbox, a fresh HOME per test, and
+the test's own HTTP server on 127.0.0.1 that serves the pages and collects what they report.
+
+    class MyTest(harness.AppTest):
+        variant = "default"            # program built from variants/<variant>/
+        def test_x(self):
+            self.server.route("/start", "<script>report('ua', navigator.userAgent)</script>")
+            app = self.start_app()
+            self.assertEqual(self.wait_report("ua"), "...")
+
+Pages report with `report(name, value)` (from harness_page.js, prepended by `page()`), or any
+`fetch('/report/<name>', {method: 'POST', body: JSON.stringify(value)})`.
+"""
+import http.server
+import json
+import os
+import shutil
+import signal
+import socketserver
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+import urllib.parse
+
+PORT = 47391
+ORIGIN = f"http://127.0.0.1:{PORT}"
+OTHER_ORIGIN = f"http://localhost:{PORT}"  # the same server under a second name: another site
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+BUILD_DIR = os.environ.get("ZORVANE_BUILD_DIR", os.path.join(REPO, "build"))
+
+REPORT_SCRIPT = """<script>
+function report(name, value) {
+  return fetch('/report/' + encodeURIComponent(name), {method: 'POST', body: JSON.stringify(value === undefined ? null : value)});
+}
+</script>
+"""
+
+
+def page(body, head=""):
+    """An HTML page with the report() helper defined before anything else runs."""
+    return f"<!doctype html><html><head><meta charset='utf-8'>{REPORT_SCRIPT}{head}</head><body>{body}</body></html>"
+
+
+def wait_until(condition, timeout=10.0, interval=0.05, message="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout}s waiting for {message}")
+        time.sleep(interval)
+
+
+class _Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        # A page that goes away mid-request (navigation, the program quitting) is normal here.
+        pass
+
+
+class TestServer:
+    """Routes: path -> (status, headers, body bytes) or a callable(handler) that answers itself.
+    Every request is recorded with its headers; POST /report/<name> stores a JSON value."""
+
+    def __init__(self):
+        self.routes = {}
+        self.requests = []
+        self.reports = {}
+        self._cond = threading.Condition()
+        outer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def _answer(self):
+                parsed = urllib.parse.urlsplit(self.path)
+                with outer._cond:
+                    outer.requests.append({"method": self.command, "path": self.path,
+                                           "headers": dict(self.headers.items())})
+                    outer._cond.notify_all()
+                if parsed.path.startswith("/report/"):
+                    length = int(self.headers.get("Content-Length") or 0)
+                    raw = self.rfile.read(length) if length else b"null"
+                    name = urllib.parse.unquote(parsed.path[len("/report/"):])
+                    try:
+                        value = json.loads(raw or b"null")
+                    except ValueError:
+                        value = raw.decode("utf-8", "replace")
+                    with outer._cond:
+                        outer.reports.setdefault(name, []).append(value)
+                        outer._cond.notify_all()
+                    self._send(204, {}, b"")
+                    return
+                route = outer.routes.get(parsed.path)
+                if route is None:
+                    self._send(404, {"Content-Type": "text/plain"}, b"not found")
+                elif callable(route):
+                    route(self)
+                else:
+                    status, headers, body = route
+                    self._send(status, headers, body)
+
+            def _send(self, status, headers, body):
+                self.send_response(status)
+                for key, value in headers.items():
+                    self.send_header(key, value)
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                if self.command != "HEAD":
+                    self.wfile.write(body)
+
+            do_GET = do_POST = do_HEAD = _answer
+
+        self.httpd = _Server(("127.0.0.1", PORT), Handler)
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def route(self, path, body, content_type="text/html; charset=utf-8", status=200, headers=None):
+        if isinstance(body, str):
+            body = body.encode("utf-8")
+        self.routes[path] = (status, {"Content-Type": content_type, **(headers or {})}, body)
+
+    def route_handler(self, path, handler):
+        self.routes[path] = handler
+
+    def wait_report(self, name, timeout=10.0, count=1):
+        """The `count`-th value reported under `name` (waits for it)."""
+        with self._cond:
+            ok = self._cond.wait_for(lambda: len(self.reports.get(name, [])) >= count, timeout)
+            if not ok:
+                raise AssertionError(f"no report {name!r} within {timeout}s (have {sorted(self.reports)})")
+            return self.reports[name][count - 1]
+
+    def has_report(self, name):
+        with self._cond:
+            return name in self.reports
+
+    def wait_request(self, path, timeout=10.0):
+        with self._cond:
+            found = []
+
+            def seen():
+                found[:] = [r for r in self.requests if urllib.parse.urlsplit(r["path"]).path == path]
+                return bool(found)
+
+            if not self._cond.wait_for(seen, timeout):
+                raise AssertionError(f"no request for {path} within {timeout}s")
+            return found[0]
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class Display:
+    """Xvfb on a free display number, with openbox as window manager."""
+
+    def __init__(self, width=1600, height=1000):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        self.name = ":" + number.decode().strip()
+        self.wm_home = tempfile.mkdtemp(prefix="zorvane-wm-")
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env({"HOME": self.wm_home}),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: self._wm_ready(), 10, message="openbox")
+
+    def env(self, extra=None):
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.name}
+        env.update(extra or {})
+        return env
+
+    def _wm_ready(self):
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(),
+                             capture_output=True, text=True)
+        return "window id" in out.stdout
+
+    def run(self, *args, check=True):
+        return subprocess.run(list(args), env=self.env(), capture_output=True, text=True, check=check)
+
+    def close(self):
+        for process in (self.wm, self.xvfb):
+            process.terminate()
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        shutil.rmtree(self.wm_home, ignore_errors=True)
+
+
+class App:
+    """One run of the program."""
+
+    def __init__(self, display, executable, home, env_extra):
+        self.display = display
+        self.home = home
+        env = display.env({"HOME": home, "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11"})
+        env.update(env_extra or {})
+        env = {k: v for k, v in env.items() if v is not None}
+        self.stderr_path = os.path.join(home, ".zorvane-stderr")
+        self._stderr = open(self.stderr_path, "wb")
+        self.process = subprocess.Popen([executable], env=env, cwd=home, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=self._stderr, start_new_session=True)
+        self._window = None
+
+    @property
+    def stderr(self):
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout=15.0):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the program did not exit")
+
+    def stop(self, sig=signal.SIGTERM, timeout=15.0):
+        """Sends `sig` and returns the exit status."""
+        if self.alive():
+            self.process.send_signal(sig)
+        return self.wait_exit(timeout)
+
+    def window(self, timeout=15.0):
+        """The X id of the program's visible top-level window (waits for it to be mapped)."""
+        if self._window is None:
+            def find():
+                out = self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
+                                       check=False).stdout.split()
+                return out[-1] if out else None
+            self._window = wait_until(find, timeout, message="the program's window")
+        return self._window
+
+    def net_wm_state(self):
+        out = self.display.run("xprop", "-id", self.window(), "_NET_WM_STATE", check=False).stdout
+        return set(part.strip() for part in out.split("=", 1)[-1].split(",")) if "=" in out else set()
+
+    def geometry(self):
+        """(x, y, width, height) of the client area in root coordinates."""
+        out = self.display.run("xwininfo", "-id", self.window()).stdout
+        values = {}
+        for line in out.splitlines():
+            line = line.strip()
+            for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+                if line.startswith(key + ":"):
+                    values[key] = int(line.split(":", 1)[1])
+        return (values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"], values["Height"])
+
+    def key(self, *keys):
+        """Real key presses sent to the focused window, e.g. app.key("ctrl+shift+l")."""
+        self.display.run("xdotool", "key", "--clearmodifiers", *keys)
+
+    def type(self, text):
+        self.display.run("xdotool", "type", "--delay", "20", text)
+
+    def focus(self):
+        self.display.run("xdotool", "windowactivate", "--sync", self.window(), check=False)
+        self.display.run("xdotool", "windowfocus", "--sync", self.window(), check=False)
+
+    def kill(self):
+        if self.alive():
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait(5)
+        self._stderr.close()
+
+
+def install_fake_url_handler(home):
+    """Makes a desktop entry the default handler for http, https, mailto and tel in `home`;
+    it appends every address it is asked to open to the returned file, one a line."""
+    record = os.path.join(home, "opened-addresses.txt")
+    apps = os.path.join(home, ".local", "share", "applications")
+    os.makedirs(apps, exist_ok=True)
+    script = os.path.join(home, "record-opened.sh")
+    with open(script, "w") as f:
+        f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{record}"\n')
+    os.chmod(script, 0o755)
+    schemes = ["http", "https", "mailto", "tel"]
+    with open(os.path.join(apps, "zorvane-test-opener.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Test opener\n"
+                f"Exec={script} %u\nNoDisplay=true\n"
+                "MimeType=" + "".join(f"x-scheme-handler/{s};" for s in schemes) + "\n")
+    config = os.path.join(home, ".config")
+    os.makedirs(config, exist_ok=True)
+    with open(os.path.join(config, "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\n")
+        for s in schemes:
+            f.write(f"x-scheme-handler/{s}=zorvane-test-opener.desktop\n")
+    return record
+
+
+def read_lines(path):
+    try:
+        with open(path) as f:
+            return [line.rstrip("\n") for line in f]
+    except FileNotFoundError:
+        return []
+
+
+class AppTest(unittest.TestCase):
+    """Base class: one display for the class; a fresh HOME and test server for each test."""
+
+    variant = "default"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="zorvane-home-")
+        self.downloads = os.path.join(self.home, "Downloads")
+        os.makedirs(self.downloads)
+        self.server = TestServer()
+        self.apps = []
+        self.addCleanup(self._cleanup)
+
+    def _cleanup(self):
+        for app in self.apps:
+            app.kill()
+        self.server.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def executable(self, variant=None):
+        path = os.path.join(BUILD_DIR, "zorvane-" + (variant or self.variant))
+        if not os.path.exists(path):
+            raise unittest.SkipTest(f"{path} is not built")
+        return path
+
+    def start_app(self, env=None, variant=None):
+        app = App(self.display, self.executable(variant), self.home, env)
+        self.apps.append(app)
+        return app
+
+    def wait_report(self, name, timeout=10.0, count=1):
+        return self.server.wait_report(name, timeout, count)
