@@ -2,6 +2,7 @@
 
 #include "app/embedded.h"
 #include "app/window/get_window.h"
+#include "main/window_events.h"
 #include "shell/shell.h"
 #include "util/data_dir.h"
 #include "util/fatal.h"
@@ -23,6 +24,7 @@ void run_app() {
     shell::WindowRef window = get_window(app, std::move(config), std::move(data_dir));
     if (!shell::show(window)) fatal_without_text();
   };
+  builder.on_window_event = window_event_handle;
 
   auto ran = shell::run(std::move(builder), embedded::compiled_shell_settings());
   if (!ran) fatal("Failed to run application: " + ran.failure());

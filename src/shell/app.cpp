@@ -55,9 +55,12 @@ Outcome<> run(Builder builder, Settings settings) {
   state->loop = loop;
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal_number, on_quit_signal, loop);
 
+  if (state->builder.window_state) window_state_on_init(*state);
   if (state->builder.setup) state->builder.setup(app);
   g_main_loop_run(loop);
   state->loop = nullptr;
+  // The exit path, for the Quit item and the quit signals alike.
+  if (state->builder.window_state) window_state_on_exit(*state);
   return {};
 }
 

@@ -4,11 +4,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "shell/core/window_state_codec.h"
 #include "shell/gobject_ref.h"
 #include "shell/shell.h"
 
@@ -24,6 +27,14 @@ struct Window {
   GRef<WebKitWebView> view;
 };
 
+// The window-state facility's records by label and the file they are saved to; the lock
+// guards the cache through each restore, refresh and save.
+struct WindowStateStore {
+  std::mutex mutex;
+  WindowStateCache cache;
+  std::optional<std::filesystem::path> file;  // none without a configuration folder
+};
+
 struct AppState {
   Settings settings;
   Builder builder;
@@ -33,11 +44,21 @@ struct AppState {
 
   std::mutex windows_mutex;  // windows are added on the main thread and looked up anywhere
   std::vector<WindowRef> windows;
+
+  WindowStateStore window_state;  // in use when builder.window_state
 };
 
 // Runs `work` on the main loop; FIFO for calls from one thread. Returns at once.
 void run_on_main(std::function<void()> work);
 
 bool on_main_thread(const Window& window);
+
+// The window-state facility's four moments (window_state.cpp), main thread only: the
+// application starts, a window's web view is ready (the window still hidden), a close is
+// requested, the application exits.
+void window_state_on_init(AppState& app);
+void window_state_on_view_ready(AppState& app, Window& window);
+void window_state_on_close_requested(AppState& app, Window& window);
+void window_state_on_exit(AppState& app);
 
 }  // namespace zorvane::shell

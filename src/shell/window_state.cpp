@@ -1,0 +1,190 @@
+// The window-state facility on GTK: loads the saved states when the application starts,
+// restores a window's state while it is still hidden, refreshes the record on each close
+// request and at exit, and saves the file at exit.
+
+#include <algorithm>
+#include <cmath>
+
+#include "shell/core/user_dirs.h"
+#include "shell/core/window_state_logic.h"
+#include "shell/internal.h"
+
+namespace zorvane::shell {
+namespace {
+
+// X11 and cairo refuse surfaces beyond this many pixels on a side.
+constexpr double largest_window_side = 32767;
+
+ScreenRect physical_rect(const GdkRectangle& logical, int scale) {
+  return ScreenRect{logical.x * scale, logical.y * scale, logical.width * scale, logical.height * scale};
+}
+
+// GTK takes and gives application (logical) pixels; the record's positions are physical,
+// so they go through the window's scale factor.
+class GtkStatefulWindow final : public StatefulWindow {
+ public:
+  explicit GtkStatefulWindow(Window& window) : window_(window) {}
+
+  Outcome<> set_decorated(bool decorated) override {
+    if (!exists()) return gone();
+    gtk_window_set_decorated(gtk(), decorated);
+    return {};
+  }
+
+  Outcome<> set_content_size(double width, double height) override {
+    if (!exists()) return gone();
+    auto usable = [](double side) { return std::isfinite(side) && side >= 1 && side <= largest_window_side; };
+    if (!usable(width) || !usable(height)) return Failure{"the window size is out of range"};
+    int w = static_cast<int>(std::lround(width));
+    int h = static_cast<int>(std::lround(height));
+    if (!gtk_window_get_resizable(gtk())) {
+      // GTK pins a fixed-size window to its default size and its content's size request.
+      gtk_window_set_default_size(gtk(), w, h);
+      if (window_.view) gtk_widget_set_size_request(GTK_WIDGET(window_.view.get()), w, h);
+    }
+    gtk_window_resize(gtk(), w, h);
+    return {};
+  }
+
+  Outcome<> set_outer_position(PhysicalPoint position) override {
+    if (!exists()) return gone();
+    int scale = scale_factor();
+    gtk_window_move(gtk(), position.x / scale, position.y / scale);
+    return {};
+  }
+
+  Outcome<> maximize() override {
+    if (!exists()) return gone();
+    gtk_window_maximize(gtk());
+    return {};
+  }
+
+  Outcome<> set_fullscreen(bool fullscreen) override {
+    if (!exists()) return gone();
+    if (fullscreen) {
+      gtk_window_fullscreen(gtk());
+    } else {
+      gtk_window_unfullscreen(gtk());
+    }
+    return {};
+  }
+
+  Outcome<> show_and_focus() override {
+    if (!exists()) return gone();
+    gtk_widget_show(GTK_WIDGET(gtk()));
+    gtk_window_present(gtk());
+    return {};
+  }
+
+  std::vector<ScreenRect> screens() override {
+    std::vector<ScreenRect> found;
+    if (!exists()) return found;
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(gtk()));
+    for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+      GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+      GdkRectangle geometry;
+      gdk_monitor_get_geometry(monitor, &geometry);
+      found.push_back(physical_rect(geometry, gdk_monitor_get_scale_factor(monitor)));
+    }
+    return found;
+  }
+
+  Outcome<bool> is_maximized() override {
+    if (!exists()) return gone();
+    return static_cast<bool>(gtk_window_is_maximized(gtk()));
+  }
+
+  Outcome<bool> is_fullscreen() override {
+    if (!exists()) return gone();
+    return (gdk_state() & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  }
+
+  Outcome<bool> is_decorated() override {
+    if (!exists()) return gone();
+    return static_cast<bool>(gtk_window_get_decorated(gtk()));
+  }
+
+  Outcome<bool> is_visible() override {
+    if (!exists()) return gone();
+    return gtk_widget_get_visible(GTK_WIDGET(gtk())) && (gdk_state() & GDK_WINDOW_STATE_ICONIFIED) == 0;
+  }
+
+  Outcome<PhysicalSize> content_size() override {
+    if (!exists()) return gone();
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(gtk(), &width, &height);
+    int scale = scale_factor();
+    return PhysicalSize{static_cast<double>(width) * scale, static_cast<double>(height) * scale};
+  }
+
+  Outcome<std::optional<Screen>> current_screen() override {
+    if (!exists()) return gone();
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(gtk()));
+    if (surface == nullptr) return std::optional<Screen>();
+    GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(surface), surface);
+    if (monitor == nullptr) return std::optional<Screen>();
+    GdkRectangle geometry;
+    gdk_monitor_get_geometry(monitor, &geometry);
+    int scale = gdk_monitor_get_scale_factor(monitor);
+    return std::optional<Screen>(Screen{physical_rect(geometry, scale), static_cast<double>(scale)});
+  }
+
+  Outcome<PhysicalPoint> outer_position() override {
+    if (!exists()) return gone();
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(gtk(), &x, &y);  // the frame's corner under the default gravity
+    int scale = scale_factor();
+    return PhysicalPoint{x * scale, y * scale};
+  }
+
+ private:
+  bool exists() const { return static_cast<bool>(window_.window); }
+  static Failure gone() { return Failure{"the window does not exist"}; }
+  GtkWindow* gtk() const { return window_.window.get(); }
+  int scale_factor() const { return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(gtk()))); }
+  GdkWindowState gdk_state() const {
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(gtk()));
+    return surface ? gdk_window_get_state(surface) : GdkWindowState{};
+  }
+
+  Window& window_;
+};
+
+}  // namespace
+
+void window_state_on_init(AppState& app) {
+  std::lock_guard lock(app.window_state.mutex);
+  app.window_state.file = window_state_file(process_environment(), app.settings.identifier);
+  if (app.window_state.file) app.window_state.cache = load_window_state_file(*app.window_state.file);
+}
+
+void window_state_on_view_ready(AppState& app, Window& window) {
+  std::lock_guard lock(app.window_state.mutex);
+  GtkStatefulWindow target(window);
+  restore_window_state(app.window_state.cache, window.label, target);
+}
+
+void window_state_on_close_requested(AppState& app, Window& window) {
+  std::lock_guard lock(app.window_state.mutex);
+  GtkStatefulWindow target(window);
+  (void)refresh_window_state(app.window_state.cache[window.label], target);
+}
+
+void window_state_on_exit(AppState& app) {
+  std::vector<WindowRef> windows;
+  {
+    std::lock_guard lock(app.windows_mutex);
+    windows = app.windows;
+  }
+  std::lock_guard lock(app.window_state.mutex);
+  if (!app.window_state.file) return;
+  for (const auto& window : windows) {
+    GtkStatefulWindow target(*window);
+    if (!refresh_window_state(app.window_state.cache[window->label], target)) return;
+  }
+  (void)save_window_state_file(*app.window_state.file, app.window_state.cache);
+}
+
+}  // namespace zorvane::shell
