@@ -1,6 +1,7 @@
 #include "main/run_app.h"
 
 #include "app/embedded.h"
+#include "app/invoke/invoke_handler.h"
 #include "app/window/get_window.h"
 #include "main/window_events.h"
 #include "shell/shell.h"
@@ -20,6 +21,8 @@ void run_app() {
     builder.menu = std::move(menu);
   }
   builder.window_state = true;
+  builder.on_command = invoke_handler;
+  builder.on_web_download = web_download_handler();
   builder.setup = [config = std::move(config), data_dir = std::move(data_dir)](shell::AppHandle app) mutable {
     shell::WindowRef window = get_window(app, std::move(config), std::move(data_dir));
     if (!shell::show(window)) fatal_without_text();

@@ -50,6 +50,7 @@ Outcome<> run(Builder builder, Settings settings) {
   state->builder = std::move(builder);
   state->context = make_web_context(state->settings);
   AppHandle app{state};
+  connect_web_downloads(app);
 
   g_autoptr(GMainLoop) loop = g_main_loop_new(nullptr, FALSE);
   state->loop = loop;

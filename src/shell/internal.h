@@ -61,4 +61,7 @@ void window_state_on_view_ready(AppState& app, Window& window);
 void window_state_on_close_requested(AppState& app, Window& window);
 void window_state_on_exit(AppState& app);
 
+// The web view's own downloads go through the builder's web-download handler (downloads.cpp).
+void connect_web_downloads(const AppHandle& app);
+
 }  // namespace zorvane::shell

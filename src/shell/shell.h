@@ -125,6 +125,20 @@ struct CommandCall {
   Responder responder;
 };
 
+// --- Downloads the web view starts by itself -----------------------------------------------
+
+// A navigation answered as an attachment, or with content the view cannot show, becomes a
+// download; the program decides where it is saved and hears how it ended. Without a handler
+// the web view's own handling applies.
+struct WebDownloadHandler {
+  // On a worker thread: creates the file the download is saved to (exclusively, so the name is
+  // the download's alone) and returns its path; a failure cancels the download.
+  std::function<Outcome<std::filesystem::path>(AppHandle app, std::string suggested_name)> claim;
+  // On the main thread, once for every claimed download: whether it completed. A download that
+  // failed or was cancelled has had its file removed.
+  std::function<void(AppHandle app, bool completed)> ended;
+};
+
 // --- Building and running -----------------------------------------------------------------
 
 struct Builder {
@@ -132,6 +146,7 @@ struct Builder {
   std::function<void(MenuEvent)> on_menu_event;
   bool window_state = false;
   std::function<void(AppHandle, CommandCall)> on_command;
+  WebDownloadHandler on_web_download;
   std::function<void(AppHandle)> setup;
   std::function<void(const WindowRef&, WindowEvent&)> on_window_event;
 };
@@ -167,7 +182,8 @@ Outcome<> evaluate_script(const WindowRef& window, std::string script);
 std::optional<std::filesystem::path> download_dir(const AppHandle& app);
 
 // Runs work on a thread of its own, detached: any number run at once and none waits for
-// another, so a call stuck on the network holds up nothing.
-void spawn_task(std::function<void()> work);
+// another, so a call stuck on the network holds up nothing. Fails (and drops `work`) when
+// the system cannot start another thread.
+Outcome<> spawn_task(std::function<void()> work);
 
 }  // namespace zorvane::shell

@@ -1,11 +1,17 @@
+#include <system_error>
 #include <thread>
 
 #include "shell/internal.h"
 
 namespace zorvane::shell {
 
-void spawn_task(std::function<void()> work) {
-  std::thread(std::move(work)).detach();
+Outcome<> spawn_task(std::function<void()> work) {
+  try {
+    std::thread(std::move(work)).detach();
+  } catch (const std::system_error& error) {
+    return Failure{std::string("cannot start a task: ") + error.what()};
+  }
+  return {};
 }
 
 void run_on_main(std::function<void()> work) {

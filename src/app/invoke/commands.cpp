@@ -1,0 +1,119 @@
+#include "app/invoke/commands.h"
+
+#include <utility>
+
+#include "app/invoke/http_get.h"
+#include "util/check_file_or_append.h"
+#include "util/download_message.h"
+#include "util/unnamed_file.h"
+
+namespace zorvane {
+namespace {
+
+// The unnamed file in the Downloads folder and the name it is to get: ready before any
+// network traffic, so a missing folder or an impossible name costs no download.
+struct Destination {
+  UnnamedFile file;
+  std::string name;
+};
+
+Outcome<Destination> prepare_destination(const DownloadHost& host, std::string_view requested_name) {
+  auto name = download_file_name(requested_name);
+  if (!name) return Failure{name.failure()};
+  auto folder = host.download_dir();
+  if (!folder) return Failure{"the Downloads folder cannot be determined: no home folder"};
+  auto file = create_unnamed_file(*folder);
+  if (!file) return Failure{file.failure()};
+  if (auto fits = check_name_length(file.value(), name.value()); !fits) return Failure{fits.failure()};
+  return Destination{std::move(file).value(), std::move(name).value()};
+}
+
+// The start toast, the work, then exactly one end toast.
+template <class Work>
+Outcome<std::filesystem::path> with_toasts(const DownloadHost& host, Work&& work) {
+  host.show_message(get_download_message(DownloadMessageKind::Start));
+  Outcome<std::filesystem::path> saved = std::forward<Work>(work)();
+  host.show_message(get_download_message(saved ? DownloadMessageKind::Success : DownloadMessageKind::Failure));
+  return saved;
+}
+
+template <class Params>
+void answer(shell::CommandCall& call, const DownloadHost& host, Outcome<Params> (*read)(std::string&),
+            Outcome<std::filesystem::path> (*body)(const DownloadHost&, Params)) {
+  auto params = read(call.arguments_json);
+  // The text can be far larger than the record read from it, and is not needed any more.
+  std::string().swap(call.arguments_json);
+  if (!params) {
+    call.responder.reject(params.failure());
+    return;
+  }
+  auto done = body(host, std::move(params).value());
+  if (done) {
+    call.responder.resolve("null");
+  } else {
+    call.responder.reject(done.failure());
+  }
+}
+
+}  // namespace
+
+Outcome<std::filesystem::path> download_file(const DownloadHost& host, DownloadFileParams params) {
+  return with_toasts(host, [&]() -> Outcome<std::filesystem::path> {
+    auto destination = prepare_destination(host, params.filename);
+    if (!destination) return Failure{destination.failure()};
+    UnnamedFile& file = destination.value().file;
+    auto fetched = http_get(params.url, [&file](std::span<const std::uint8_t> piece) { return write_all(file, piece); });
+    if (!fetched) return Failure{fetched.failure()};
+    return link_under_free_name(file, std::move(destination.value().name));
+  });
+}
+
+Outcome<std::filesystem::path> download_file_by_binary(const DownloadHost& host, BinaryDownloadParams params) {
+  return with_toasts(host, [&]() -> Outcome<std::filesystem::path> {
+    auto destination = prepare_destination(host, params.filename);
+    if (!destination) return Failure{destination.failure()};
+    UnnamedFile& file = destination.value().file;
+    if (auto written = write_all(file, params.binary); !written) return Failure{written.failure()};
+    return link_under_free_name(file, std::move(destination.value().name));
+  });
+}
+
+Outcome<std::filesystem::path> claim_web_download(const DownloadHost& host, std::string_view suggested_name) {
+  host.show_message(get_download_message(DownloadMessageKind::Start));
+  auto claimed = [&]() -> Outcome<std::filesystem::path> {
+    auto name = download_file_name(suggested_name);
+    if (!name) return Failure{name.failure()};
+    auto folder = host.download_dir();
+    if (!folder) return Failure{"the Downloads folder cannot be determined: no home folder"};
+    return create_file_under_free_name(*folder, std::move(name).value());
+  }();
+  if (!claimed) host.show_message(get_download_message(DownloadMessageKind::Failure));
+  return claimed;
+}
+
+void end_web_download(const DownloadHost& host, bool completed) {
+  host.show_message(get_download_message(completed ? DownloadMessageKind::Success : DownloadMessageKind::Failure));
+}
+
+std::optional<Command> find_command(std::string_view name) {
+  if (name == "download_file_by_binary") return Command::DownloadFileByBinary;
+  if (name == "download_file") return Command::DownloadFile;
+  return std::nullopt;
+}
+
+std::string command_not_found_text(std::string_view name) {
+  return "command " + std::string(name) + " not found";
+}
+
+void run_command(Command command, const DownloadHost& host, shell::CommandCall call) {
+  switch (command) {
+    case Command::DownloadFile:
+      answer(call, host, read_download_file_params, download_file);
+      break;
+    case Command::DownloadFileByBinary:
+      answer(call, host, read_binary_download_params, download_file_by_binary);
+      break;
+  }
+}
+
+}  // namespace zorvane

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "util/outcome.h"
+
+namespace zorvane {
+
+// Receives the body piece by piece; a failure stops the transfer and becomes its outcome.
+using BodySink = std::function<Outcome<>(std::span<const std::uint8_t> piece)>;
+
+// One GET of `url` with a client of its own and the client's defaults: no header of ours, no
+// user agent, no cookies; http and https only, also for redirects; at most 10 redirects; no
+// time-out; any status is a body. Blocks the calling thread until the body is complete.
+Outcome<> http_get(const std::string& url, const BodySink& sink);
+
+}  // namespace zorvane

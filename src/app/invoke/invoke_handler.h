@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/invoke/commands.h"
+#include "shell/shell.h"
+
+namespace zorvane {
+
+// The command dispatcher registered with the shell. On the main thread it only compares the
+// name: an unknown one is rejected at once, a known one is handed to a task of its own.
+void invoke_handler(shell::AppHandle app, shell::CommandCall call);
+
+// Names, creates and toasts the downloads the web view starts by itself, as the commands do.
+shell::WebDownloadHandler web_download_handler();
+
+// The toasts of the main window (found now, by its label) and the Downloads folder.
+DownloadHost download_host(const shell::AppHandle& app);
+
+}  // namespace zorvane

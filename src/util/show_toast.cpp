@@ -1,0 +1,12 @@
+#include "util/show_toast.h"
+
+#include "util/js_string.h"
+
+namespace zorvane {
+
+void show_toast(const shell::WindowRef& window, std::string_view message) {
+  // Best effort: a toast that cannot be delivered changes nothing about the download.
+  (void)shell::evaluate_script(window, "kovaToast(" + js_string_literal(message) + ");");
+}
+
+}  // namespace zorvane

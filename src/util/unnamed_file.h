@@ -1,0 +1,68 @@
+#pragma once
+// New files in a folder that appear there only once complete, under a name that was free,
+// and never through a symbolic link. The content goes to a file without a name (O_TMPFILE,
+// or a hidden temporary name where the file system has no unnamed files) and is then linked
+// under the first free name; linking never replaces an entry, so a name another writer took
+// meanwhile is passed over. A file dropped before it is linked leaves nothing behind.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "util/outcome.h"
+
+namespace zorvane {
+
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd();
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+struct UnnamedFile {
+  std::filesystem::path folder_path;
+  UniqueFd folder;  // held open, so the link lands in the folder that was opened
+  UniqueFd file;
+  std::string temporary_name;  // empty for an O_TMPFILE file, and once linked
+
+  UnnamedFile() = default;
+  UnnamedFile(UnnamedFile&&) noexcept;
+  UnnamedFile& operator=(UnnamedFile&&) = delete;
+  ~UnnamedFile();  // removes the temporary name of a file never linked
+};
+
+// Opens `folder` (which must exist; it is never created) and a new file without a name in it,
+// with the default permissions for new files (0666 less the umask).
+Outcome<UnnamedFile> create_unnamed_file(const std::filesystem::path& folder);
+
+// Fails with the system's "File name too long" when `name` cannot be a name in the folder.
+Outcome<> check_name_length(const UnnamedFile& file, std::string_view name);
+
+// Appends all of `bytes` to the file.
+Outcome<> write_all(UnnamedFile& file, std::span<const std::uint8_t> bytes);
+
+// Gives the file the first free name of `name`'s numbered sequence in its folder (see
+// check_file_or_append) and closes it; returns the full path. The file keeps no name when
+// this fails.
+Outcome<std::filesystem::path> link_under_free_name(UnnamedFile& file, std::string name);
+
+// Creates an empty file under the first free name of `name`'s numbered sequence in `folder`,
+// exclusively and without following a link; returns its path. For a writer that needs the
+// name at once (the web view's own downloads).
+Outcome<std::filesystem::path> create_file_under_free_name(const std::filesystem::path& folder, std::string name);
+
+}  // namespace zorvane

@@ -1,0 +1,307 @@
+// The two download commands and their dispatch, against a real HTTP server on 127.0.0.1 and
+// real files in a temporary Downloads folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../support/local_http_server.h"
+#include "app/invoke/commands.h"
+
+namespace zorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::LocalHttpServer;
+
+const std::string start = "Start downloading~";
+const std::string success = "Download successful, saved to download directory~";
+const std::string failure = "Download failed, please check your network connection~";
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+class DownloadCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("LANG", "C", 1);
+    char pattern[] = "/tmp/zorvane-downloads-XXXXXX";
+    home = mkdtemp(pattern);
+    downloads = home / "Downloads";
+    fs::create_directory(downloads);
+    host.show_message = [this](std::string message) {
+      std::lock_guard lock(mutex);
+      toasts.push_back(std::move(message));
+    };
+    host.download_dir = [this] { return std::optional<fs::path>(downloads); };
+  }
+  void TearDown() override { fs::remove_all(home); }
+
+  // Every entry of the Downloads folder, hidden ones included, sorted.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(downloads)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::vector<std::string> recorded_toasts() {
+    std::lock_guard lock(mutex);
+    return toasts;
+  }
+
+  Outcome<fs::path> fetch(const std::string& url, const std::string& filename) {
+    return download_file(host, DownloadFileParams{url, filename});
+  }
+
+  fs::path home;
+  fs::path downloads;
+  DownloadHost host;
+  std::mutex mutex;
+  std::vector<std::string> toasts;
+  LocalHttpServer server;
+};
+
+TEST_F(DownloadCommands, AnyResponseIsSavedUnderTheRequestedNameWithClientDefaults) {
+  server.route("/missing.pdf", [](int c, const auto&) {
+    LocalHttpServer::respond(c, 404, "<h1>gone</h1>", "Content-Disposition: attachment; filename=\"other.txt\"\r\n");
+  });
+  auto saved = fetch(server.url("/missing.pdf"), "dir/report.pdf");
+  ASSERT_TRUE(saved) << saved.failure();
+  EXPECT_EQ(saved.value(), downloads / "report.pdf");
+  EXPECT_EQ(read_file(downloads / "report.pdf"), "<h1>gone</h1>");
+  EXPECT_EQ(entries(), std::vector<std::string>{"report.pdf"});
+  EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, success}));
+
+  struct stat status {};
+  mode_t mask = umask(022);
+  umask(mask);
+  ASSERT_EQ(stat(saved.value().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
+
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_NE(requests[0].head.find("\r\nAccept: */*"), std::string::npos) << requests[0].head;
+  for (const char* absent : {"User-Agent", "Cookie", "Accept-Encoding", "Referer"}) {
+    EXPECT_EQ(requests[0].head.find(absent), std::string::npos) << requests[0].head;
+  }
+}
+
+TEST_F(DownloadCommands, EmptyBodyGivesAnEmptyFile) {
+  server.route("/nothing", [](int c, const auto&) {
+    LocalHttpServer::send_all(c, "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
+  });
+  auto saved = fetch(server.url("/nothing"), "empty.txt");
+  ASSERT_TRUE(saved) << saved.failure();
+  EXPECT_EQ(fs::file_size(downloads / "empty.txt"), 0u);
+  EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, success}));
+}
+
+TEST_F(DownloadCommands, TenRedirectsAreFollowedAndTheEleventhFails) {
+  for (int hop = 0; hop <= 11; ++hop) {
+    server.route("/hop/" + std::to_string(hop), [this, hop](int c, const auto&) {
+      if (hop == 0) return LocalHttpServer::respond(c, 200, "arrived");
+      LocalHttpServer::respond(c, 302, "", "Location: " + server.url("/hop/" + std::to_string(hop - 1)) + "\r\n");
+    });
+  }
+  ASSERT_TRUE(fetch(server.url("/hop/10"), "ten.txt"));
+  EXPECT_EQ(read_file(downloads / "ten.txt"), "arrived");
+
+  auto eleven = fetch(server.url("/hop/11"), "eleven.txt");
+  ASSERT_FALSE(eleven);
+  EXPECT_NE(eleven.failure().find("redirect"), std::string::npos) << eleven.failure();
+  EXPECT_EQ(entries(), std::vector<std::string>{"ten.txt"});
+  EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, success, start, failure}));
+}
+
+TEST_F(DownloadCommands, OnlyHttpAndHttpsEvenOnRedirects) {
+  for (const std::string& url : {"ftp://127.0.0.1:" + std::to_string(server.port()) + "/x.txt",
+                                 std::string("file:///etc/hostname"),
+                                 "127.0.0.1:" + std::to_string(server.port()) + "/x.txt", std::string("")}) {
+    auto outcome = fetch(url, "x.txt");
+    EXPECT_FALSE(outcome) << url;
+  }
+  EXPECT_TRUE(server.requests().empty());
+
+  server.route("/to-file", [](int c, const auto&) {
+    LocalHttpServer::respond(c, 302, "", "Location: file:///etc/hostname\r\n");
+  });
+  EXPECT_FALSE(fetch(server.url("/to-file"), "x.txt"));
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_TRUE(entries().empty());
+  auto shown = recorded_toasts();
+  ASSERT_EQ(shown.size(), 10u);
+  for (std::size_t i = 0; i < shown.size(); i += 2) {
+    EXPECT_EQ(shown[i], start);
+    EXPECT_EQ(shown[i + 1], failure);
+  }
+}
+
+TEST_F(DownloadCommands, SimultaneousDownloadsOfOneNameGiveDistinctCompleteFiles) {
+  std::string body(100000, 'b');
+  for (std::size_t i = 0; i < body.size(); i += 7) body[i] = static_cast<char>('a' + i % 26);
+  server.route("/report.pdf", [&body](int c, const auto&) { LocalHttpServer::respond(c, 200, body); });
+  std::ofstream(downloads / "report.pdf") << "the user's own file";
+
+  constexpr int count = 50;
+  std::vector<Outcome<fs::path>> outcomes(count, Failure{"not run"});
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i) {
+    threads.emplace_back([&, i] { outcomes[i] = fetch(server.url("/report.pdf"), "report.pdf"); });
+  }
+  for (auto& thread : threads) thread.join();
+
+  std::vector<std::string> expected = {"report.pdf"};
+  for (int i = 1; i <= count; ++i) expected.push_back("report-" + std::to_string(i) + ".pdf");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries(), expected);
+  EXPECT_EQ(read_file(downloads / "report.pdf"), "the user's own file");
+  for (const auto& outcome : outcomes) {
+    ASSERT_TRUE(outcome) << outcome.failure();
+    EXPECT_EQ(read_file(outcome.value()), body);
+  }
+  EXPECT_EQ(recorded_toasts().size(), 2u * count);
+}
+
+TEST_F(DownloadCommands, AHangingServerHoldsUpNothing) {
+  server.route("/hang", [this](int, const auto&) { server.wait_until_stopped(); });
+  server.route("/quick", [](int c, const auto&) { LocalHttpServer::respond(c, 200, "quick"); });
+  Outcome<fs::path> hanging = Failure{"not run"};
+  std::thread slow([&] { hanging = fetch(server.url("/hang"), "slow.bin"); });
+  server.wait_for_requests(1);
+
+  auto quick = fetch(server.url("/quick"), "quick.txt");
+  ASSERT_TRUE(quick) << quick.failure();
+  EXPECT_EQ(read_file(downloads / "quick.txt"), "quick");
+  EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, start, success}));
+
+  server.stop();  // the connection closes without an answer
+  slow.join();
+  EXPECT_FALSE(hanging);
+  EXPECT_EQ(entries(), std::vector<std::string>{"quick.txt"});
+}
+
+TEST_F(DownloadCommands, AConnectionCutMidBodyLeavesNothing) {
+  server.route("/cut", [](int c, const auto&) {
+    LocalHttpServer::send_all(c, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(50000, 'x'));
+  });
+  auto outcome = fetch(server.url("/cut"), "cut.bin");
+  ASSERT_FALSE(outcome);
+  EXPECT_TRUE(entries().empty());
+  EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, failure}));
+}
+
+TEST_F(DownloadCommands, FailuresBeforeAnyTrafficLeaveNothing) {
+  std::string long_name = std::string(300, 'n') + ".txt";
+  struct Case {
+    std::string filename;
+    bool remove_downloads;
+    std::string text;
+  };
+  for (const auto& c : {Case{long_name, false, "File name too long (os error 36)"},
+                        Case{"bad\nname.txt", false, "the file name contains a control character"},
+                        Case{"a.txt", true, "No such file or directory (os error 2)"}}) {
+    if (c.remove_downloads) fs::remove(downloads);
+    toasts.clear();
+    auto file = fetch(server.url("/a.txt"), c.filename);
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.failure(), c.text);
+    auto bytes = download_file_by_binary(host, BinaryDownloadParams{c.filename, {1, 2, 3}});
+    ASSERT_FALSE(bytes);
+    EXPECT_EQ(bytes.failure(), c.text);
+    EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, failure, start, failure}));
+  }
+  EXPECT_FALSE(fs::exists(downloads));  // never created
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(DownloadCommands, SymbolicLinksInDownloadsAreNeverFollowed) {
+  fs::path outside = home / "outside.txt";
+  fs::create_symlink(outside, downloads / "notes.txt");  // dangling: counts as free, yet is not written through
+  std::ofstream(home / "kept.txt") << "kept";
+  fs::create_symlink(home / "kept.txt", downloads / "kept.txt");
+
+  auto notes = download_file_by_binary(host, BinaryDownloadParams{"notes.txt", {'n'}});
+  ASSERT_TRUE(notes) << notes.failure();
+  EXPECT_EQ(notes.value(), downloads / "notes-1.txt");
+  EXPECT_FALSE(fs::exists(outside));
+  auto kept = download_file_by_binary(host, BinaryDownloadParams{"kept.txt", {'k'}});
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept.value(), downloads / "kept-1.txt");
+  EXPECT_EQ(read_file(home / "kept.txt"), "kept");
+}
+
+TEST_F(DownloadCommands, BinaryBytesAreWrittenExactly) {
+  std::vector<std::uint8_t> bytes;
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<std::uint8_t>((i * 37) % 256));
+  auto saved = download_file_by_binary(host, BinaryDownloadParams{"../all.bin", bytes});
+  ASSERT_TRUE(saved) << saved.failure();
+  EXPECT_EQ(read_file(downloads / "all.bin"), std::string(bytes.begin(), bytes.end()));
+
+  auto again = download_file_by_binary(host, BinaryDownloadParams{"all.bin", {}});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again.value(), downloads / "all-1.bin");
+  EXPECT_EQ(fs::file_size(again.value()), 0u);
+  EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, success, start, success}));
+}
+
+struct Settled {
+  bool done = false;
+  bool resolved = false;
+  std::string payload;
+};
+
+shell::CommandCall call_of(std::string name, std::string arguments, Settled& settled) {
+  return shell::CommandCall{std::move(name), std::move(arguments), shell::Responder([&settled](bool resolved, std::string payload) {
+                              settled = Settled{true, resolved, std::move(payload)};
+                            })};
+}
+
+TEST_F(DownloadCommands, DispatchSettlesThePromise) {
+  for (const char* name : {"Download_file", "download_file ", "download_files", "download", ""}) {
+    EXPECT_FALSE(find_command(name)) << name;
+  }
+  EXPECT_EQ(command_not_found_text("Download_file "), "command Download_file  not found");
+  EXPECT_EQ(find_command("download_file"), Command::DownloadFile);
+  EXPECT_EQ(find_command("download_file_by_binary"), Command::DownloadFileByBinary);
+
+  Settled settled;
+  run_command(Command::DownloadFile, host, call_of("download_file", "{}", settled));
+  EXPECT_TRUE(settled.done);
+  EXPECT_FALSE(settled.resolved);
+  EXPECT_EQ(settled.payload,
+            "invalid args `params` for command `download_file`: command download_file missing required key params");
+  run_command(Command::DownloadFile, host,
+              call_of("download_file", R"({"params":{"url":5,"filename":"x"}})", settled));
+  EXPECT_FALSE(settled.resolved);
+  EXPECT_TRUE(recorded_toasts().empty());  // the body never started
+  EXPECT_TRUE(entries().empty());
+
+  run_command(Command::DownloadFileByBinary, host,
+              call_of("download_file_by_binary", R"({"params":{"filename":"b.bin","binary":[104,105]},"x":1})", settled));
+  EXPECT_TRUE(settled.resolved);
+  EXPECT_EQ(settled.payload, "null");
+  EXPECT_EQ(read_file(downloads / "b.bin"), "hi");
+
+  run_command(Command::DownloadFile, host,
+              call_of("download_file", R"({"params":["ftp://127.0.0.1/x","x.txt"]})", settled));
+  EXPECT_FALSE(settled.resolved);
+  EXPECT_EQ(settled.payload, "unsupported address scheme: ftp");
+  EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, success, start, failure}));
+}
+
+}  // namespace
+}  // namespace zorvane
