@@ -1,0 +1,78 @@
+"""Downloads land in the Downloads folder under a free name, with a start and an end toast in
+the language of LANG: link clicks routed to download_file, and the web view's own downloads."""
+import os
+import unittest
+
+import harness
+from harness import page
+
+# Every toast the program shows is also reported; the component script defines kovaToast
+# once the document is parsed, so the wrapper goes in at load.
+TOAST_PROBE = """<script>addEventListener('load', () => {
+  const show = window.kovaToast;
+  window.kovaToast = (message) => { navigator.sendBeacon('/report/toast', JSON.stringify(message)); show(message); };
+});</script>"""
+PDF_BYTES = bytes(range(256)) * 64 + b"%%EOF"
+
+
+class DownloadsTest(harness.AppTest):
+    def wait_toasts(self, count):
+        return [self.wait_report("toast", count=i) for i in range(1, count + 1)]
+
+    def wait_file(self, name):
+        path = os.path.join(self.downloads, name)
+        harness.wait_until(lambda: os.path.exists(path), 10, message=name)
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_link_to_a_pdf_is_saved_with_chinese_toasts(self):
+        self.server.route("/files/report.pdf", PDF_BYTES, content_type="application/pdf")
+        self.server.route("/start", page(TOAST_PROBE + "<a id='link' href='/files/report.pdf'>report</a>"
+                                         "<script>addEventListener('load', () => document.getElementById('link').click());</script>"))
+        with open(os.path.join(self.downloads, "report.pdf"), "wb") as f:
+            f.write(b"the user's own file")
+        self.start_app(env={"LANG": "zh_CN.UTF-8"})
+        self.assertEqual(self.wait_toasts(2), ["开始下载中~", "下载成功，已保存到下载目录~"])
+        self.assertEqual(self.wait_file("report-1.pdf"), PDF_BYTES)
+        with open(os.path.join(self.downloads, "report.pdf"), "rb") as f:
+            self.assertEqual(f.read(), b"the user's own file")
+        # Fetched by the program's own client: no user agent of the web view, no cookies.
+        request = self.server.wait_request("/files/report.pdf")
+        self.assertNotIn("User-Agent", request["headers"])
+        self.assertEqual(request["headers"].get("Accept"), "*/*")
+
+    def test_the_web_view_own_downloads_get_free_names_and_toasts(self):
+        body = b"id,name\n1,one\n" * 1000
+        self.server.route("/export", body, content_type="text/csv",
+                          headers={"Content-Disposition": 'attachment; filename="data.csv"'})
+
+        def cut_short(handler):
+            handler.send_response(200)
+            handler.send_header("Content-Type", "application/octet-stream")
+            handler.send_header("Content-Disposition", 'attachment; filename="broken.bin"')
+            handler.send_header("Content-Length", "100000")
+            handler.end_headers()
+            handler.wfile.write(b"x" * 50000)
+            handler.wfile.flush()
+            handler.close_connection = True
+
+        self.server.route_handler("/broken", cut_short)
+        self.server.route("/start", page(
+            TOAST_PROBE + "<a id='export' href='/export'>export</a><iframe id='frame'></iframe>"
+            "<script>addEventListener('load', () => {"
+            "  document.getElementById('export').click();"
+            "  setTimeout(() => { document.getElementById('frame').src = '/broken'; }, 500);"
+            "});</script>"))
+        os.symlink(os.path.join(self.home, "outside.csv"), os.path.join(self.downloads, "data.csv"))
+        self.start_app()
+        self.assertEqual(sorted(self.wait_toasts(4)),
+                         sorted(["Start downloading~", "Download successful, saved to download directory~",
+                                 "Start downloading~", "Download failed, please check your network connection~"]))
+        self.assertEqual(self.wait_file("data-1.csv"), body)
+        self.assertFalse(os.path.exists(os.path.join(self.home, "outside.csv")))  # the link was not followed
+        harness.wait_until(lambda: sorted(os.listdir(self.downloads)) == ["data-1.csv", "data.csv"], 5,
+                           message="nothing left of the broken download")
+
+
+if __name__ == "__main__":
+    unittest.main()
