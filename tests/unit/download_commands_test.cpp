@@ -258,6 +258,32 @@ TEST_F(DownloadCommands, BinaryBytesAreWrittenExactly) {
   EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, success, start, success}));
 }
 
+TEST_F(DownloadCommands, TheWebViewsDownloadsClaimDistinctFiles) {
+  constexpr int count = 20;
+  std::vector<Outcome<fs::path>> claims(count, Failure{"not run"});
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i) {
+    threads.emplace_back([&, i] { claims[i] = claim_web_download(host, "../data.csv"); });
+  }
+  for (auto& thread : threads) thread.join();
+  std::vector<std::string> expected = {"data.csv"};
+  for (int i = 1; i < count; ++i) expected.push_back("data-" + std::to_string(i) + ".csv");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries(), expected);
+  for (const auto& claim : claims) {
+    ASSERT_TRUE(claim) << claim.failure();
+    EXPECT_EQ(fs::file_size(claim.value()), 0u);
+  }
+  EXPECT_EQ(recorded_toasts(), std::vector<std::string>(count, start));
+
+  toasts.clear();
+  end_web_download(host, true);
+  end_web_download(host, false);
+  fs::remove_all(downloads);
+  EXPECT_EQ(claim_web_download(host, "x.csv").failure(), "No such file or directory (os error 2)");
+  EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{success, failure, start, failure}));
+}
+
 struct Settled {
   bool done = false;
   bool resolved = false;
