@@ -15,6 +15,7 @@ function(zorvane_add_app target settings_dir)
   if(NOT list_result EQUAL 0)
     message(FATAL_ERROR "Cannot read the settings folder ${settings_dir}")
   endif()
+  string(REPLACE "\n" ";" dist_files "${dist_files}")
   # Reconfigure when files are added to or removed from the asset bundle.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${settings_dir}/shell.json")
   set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_settings.cpp")

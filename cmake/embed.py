@@ -4,10 +4,62 @@
 embed.py SETTINGS_DIR PAGE_SCRIPTS_DIR OUT.cpp   generate the source
 embed.py --list-deps SETTINGS_DIR                print the asset bundle's files, one a line
 """
+import ctypes
+import ctypes.util
 import json
-import mimetypes
 import os
 import sys
+
+# Content types of the asset bundle, fixed here so a build does not depend on the build
+# machine's MIME database. Text types carry their charset.
+CONTENT_TYPES = {
+    ".html": "text/html; charset=utf-8", ".htm": "text/html; charset=utf-8",
+    ".css": "text/css; charset=utf-8", ".js": "text/javascript; charset=utf-8",
+    ".mjs": "text/javascript; charset=utf-8", ".map": "application/json; charset=utf-8",
+    ".json": "application/json; charset=utf-8", ".txt": "text/plain; charset=utf-8",
+    ".xml": "application/xml", ".svg": "image/svg+xml", ".png": "image/png", ".jpg": "image/jpeg",
+    ".jpeg": "image/jpeg", ".gif": "image/gif", ".webp": "image/webp", ".avif": "image/avif",
+    ".ico": "image/x-icon", ".bmp": "image/bmp", ".woff": "font/woff", ".woff2": "font/woff2",
+    ".ttf": "font/ttf", ".otf": "font/otf", ".wasm": "application/wasm", ".pdf": "application/pdf",
+    ".mp3": "audio/mpeg", ".ogg": "audio/ogg", ".wav": "audio/wav", ".mp4": "video/mp4",
+    ".webm": "video/webm", ".webmanifest": "application/manifest+json",
+}
+
+
+def content_type(path):
+    return CONTENT_TYPES.get(os.path.splitext(path)[1].lower(), "application/octet-stream")
+
+
+class Brotli:
+    """The system's Brotli encoder (libbrotlienc, the library the program decodes with)."""
+
+    def __init__(self):
+        name = ctypes.util.find_library("brotlienc")
+        if name is None:
+            sys.exit("embed.py: libbrotlienc is missing (install libbrotli-dev)")
+        self.lib = ctypes.CDLL(name)
+        self.lib.BrotliEncoderMaxCompressedSize.restype = ctypes.c_size_t
+        self.lib.BrotliEncoderMaxCompressedSize.argtypes = [ctypes.c_size_t]
+        self.lib.BrotliEncoderCompress.restype = ctypes.c_int
+        self.lib.BrotliEncoderCompress.argtypes = [
+            ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_size_t, ctypes.c_char_p,
+            ctypes.POINTER(ctypes.c_size_t), ctypes.c_char_p]
+
+    def compress(self, data):
+        size = ctypes.c_size_t(self.lib.BrotliEncoderMaxCompressedSize(len(data)) or len(data) + 1024)
+        out = ctypes.create_string_buffer(size.value)
+        quality, window, generic_mode = 11, 22, 0
+        if not self.lib.BrotliEncoderCompress(quality, window, generic_mode, len(data), data, ctypes.byref(size), out):
+            sys.exit("embed.py: Brotli compression failed")
+        return out.raw[:size.value]
+
+
+def stored_asset(brotli, data):
+    """(bytes to embed, compressed?): compressed only when that saves at least a tenth."""
+    if len(data) < 256:
+        return data, False
+    packed = brotli.compress(data)
+    return (packed, True) if len(packed) <= len(data) * 0.9 else (data, False)
 
 
 def dist_dir(settings_dir):
@@ -31,6 +83,15 @@ def c_bytes(data):
     for i in range(0, len(data), 24):
         rows.append(",".join(str(b) for b in data[i:i + 24]))
     return "{" + ",\n".join(rows) + ("," if rows else "") + "0}"
+
+
+def c_literal_bytes(data):
+    """An array initialiser as string literals: compilers read these far faster than a list of
+    numbers, which matters for a large bundle. The literal's own terminating NUL is spare."""
+    rows = []
+    for i in range(0, len(data), 64):
+        rows.append('"' + "".join(f"\\{b:03o}" for b in data[i:i + 64]) + '"')
+    return "\n".join(rows) if rows else '""'
 
 
 def cxx_string(text):
@@ -65,8 +126,13 @@ def main(argv):
     lines = ['#include "app/embedded.h"', "", "namespace zorvane::embedded {", "namespace {"]
     for name, data in blobs.items():
         lines.append(f"const unsigned char {name}_bytes[] = {c_bytes(data)};")
+    brotli = Brotli() if files else None
+    assets = []
     for i, path in enumerate(files):
-        lines.append(f"const unsigned char asset_{i}_bytes[] = {c_bytes(read(path))};")
+        data = read(path)
+        stored, compressed = stored_asset(brotli, data)
+        assets.append((path, stored, compressed, len(data)))
+        lines.append(f"const unsigned char asset_{i}_bytes[] = {c_literal_bytes(stored)};")
     lines.append("std::string_view text(const unsigned char* p, std::size_t n) {")
     lines.append("  return {reinterpret_cast<const char*>(p), n};")
     lines.append("}")
@@ -86,11 +152,10 @@ def main(argv):
         windows = ", ".join(cxx_string(w) for w in rule.get("windows", []))
         lines.append(f"  s.remote_access.push_back({{{cxx_string(rule.get('domain', ''))}, {{{windows}}}}});")
     lines.append(f"  s.icon_png = {{icon_png_bytes, {len(icon)}}};")
-    for i, path in enumerate(files):
+    for i, (path, stored, compressed, size) in enumerate(assets):
         key = "/" + os.path.relpath(path, root).replace(os.sep, "/")
-        mime = mimetypes.guess_type(path)[0] or "application/octet-stream"
-        size = os.path.getsize(path)
-        lines.append(f"  s.assets.push_back({{{cxx_string(key)}, {cxx_string(mime)}, {{asset_{i}_bytes, {size}}}}});")
+        lines.append(f"  s.assets.push_back({{{cxx_string(key)}, {cxx_string(content_type(path))}, "
+                     f"{{asset_{i}_bytes, {len(stored)}}}, {'true' if compressed else 'false'}, {size}}});")
     lines.append("  return s;")
     lines.append("}")
     lines.append("}  // namespace zorvane::embedded")

@@ -4,6 +4,7 @@
 #include "app/invoke/invoke_handler.h"
 #include "app/window/get_window.h"
 #include "main/window_events.h"
+#include "shell/core/version.h"
 #include "shell/shell.h"
 #include "util/data_dir.h"
 #include "util/fatal.h"
@@ -29,7 +30,9 @@ void run_app() {
   };
   builder.on_window_event = window_event_handle;
 
-  auto ran = shell::run(std::move(builder), embedded::compiled_shell_settings());
+  shell::Settings settings = embedded::compiled_shell_settings();
+  if (auto version = shell::parse_version(settings.version); !version) fatal(version.failure());
+  auto ran = shell::run(std::move(builder), std::move(settings));
   if (!ran) fatal("Failed to run application: " + ran.failure());
 }
 

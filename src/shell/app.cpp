@@ -39,16 +39,18 @@ gboolean on_quit_signal(gpointer data) {
 }  // namespace
 
 Outcome<> run(Builder builder, Settings settings) {
-  g_set_prgname(settings.product_name.c_str());
-  g_set_application_name(settings.product_name.c_str());
+  set_program_identity(settings);
   if (!gtk_init_check(nullptr, nullptr)) {
     return Failure{"cannot open a display: no graphical session is available (is DISPLAY set?)"};
   }
+  set_default_window_icon(settings.icon_png);
 
   auto state = std::make_shared<AppState>();
   state->settings = std::move(settings);
   state->builder = std::move(builder);
   state->context = make_web_context(state->settings);
+  if (auto bridge = load_bridge_extension(state->context.get()); !bridge) return bridge;
+  register_asset_scheme(state->context.get(), state->settings);
   AppHandle app{state};
   connect_web_downloads(app);
 

@@ -61,6 +61,19 @@ void window_state_on_view_ready(AppState& app, Window& window);
 void window_state_on_close_requested(AppState& app, Window& window);
 void window_state_on_exit(AppState& app);
 
+// Identity (identity.cpp): names and window class before GTK starts, the icon after.
+void set_program_identity(const Settings& settings);
+void set_default_window_icon(std::span<const unsigned char> png);
+
+// The asset bundle under the asset scheme, the application's own secure origin (assets.cpp).
+void register_asset_scheme(WebKitWebContext* context, const Settings& settings);
+
+// The script bridge (bridge.cpp): the web process extension that installs the page-side
+// object, found next to the program; and the view's side, which applies the remote access
+// rule to every call and answers it.
+Outcome<> load_bridge_extension(WebKitWebContext* context);
+void attach_bridge(const AppHandle& app, Window& window);
+
 // The web view's own downloads go through the builder's web-download handler (downloads.cpp).
 void connect_web_downloads(const AppHandle& app);
 

@@ -18,7 +18,9 @@ struct RemoteAccessRule {
 struct AssetFile {
   std::string_view path;  // "/index.html"
   std::string_view mime_type;
-  std::span<const unsigned char> data;
+  std::span<const unsigned char> data;  // as stored: Brotli-compressed when `brotli`
+  bool brotli = false;
+  std::size_t size = 0;  // decoded length
 };
 
 struct Settings {

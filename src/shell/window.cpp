@@ -92,6 +92,7 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
   created->window = std::move(window);
   created->view = std::move(view);
   g_signal_connect(created->window.get(), "delete-event", G_CALLBACK(on_delete_event), created.get());
+  attach_bridge(app_handle, *created);
   {
     std::lock_guard lock(app.windows_mutex);
     app.windows.push_back(created);

@@ -1,0 +1,191 @@
+// The script bridge, UI side. The web process extension (webext/bridge_extension.cpp) sends
+// every page call as a user message to the view that shows the page, stamped with the calling
+// frame's URL and whether the calling function is stale. Here the remote access rule decides,
+// with the exact window of that view, and admitted calls reach the command dispatcher or one
+// of the shell's own facilities. Every message gets exactly one reply.
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "shell/core/access_rule.h"
+#include "shell/core/open_address.h"
+#include "shell/internal.h"
+
+namespace zorvane::shell {
+namespace {
+
+constexpr const char* extension_file = "zorvane-webext.so";
+
+// Reply "(bs)": resolved with a JSON value, or rejected with a text.
+void reply_now(WebKitUserMessage* message, bool resolved, const std::string& payload) {
+  GVariant* parameters = nullptr;
+  if (g_utf8_validate(payload.data(), static_cast<gssize>(payload.size()), nullptr)) {
+    parameters = g_variant_new("(bs)", resolved, payload.c_str());
+  } else {
+    g_autofree gchar* valid = g_utf8_make_valid(payload.data(), static_cast<gssize>(payload.size()));
+    parameters = g_variant_new("(bs)", resolved, valid);
+  }
+  webkit_user_message_send_reply(message, webkit_user_message_new("reply", parameters));
+}
+
+// The answer to one message, given from any thread exactly once; the reply itself is sent on
+// the main thread. Dropped without an answer, it rejects, so no page promise waits forever.
+class ReplyTicket {
+ public:
+  explicit ReplyTicket(WebKitUserMessage* message) : message_(WEBKIT_USER_MESSAGE(g_object_ref(message))) {}
+  ReplyTicket(const ReplyTicket&) = delete;
+  ReplyTicket& operator=(const ReplyTicket&) = delete;
+  ~ReplyTicket() { settle(false, "the command ended without an answer"); }
+
+  void settle(bool resolved, std::string payload) {
+    WebKitUserMessage* message = message_.exchange(nullptr);
+    if (message == nullptr) return;
+    run_on_main([message, resolved, payload = std::move(payload)] {
+      reply_now(message, resolved, payload);
+      g_object_unref(message);
+    });
+  }
+
+ private:
+  std::atomic<WebKitUserMessage*> message_;
+};
+
+struct BridgeTarget {
+  std::weak_ptr<AppState> app;
+  Window* window;  // lives until the process ends
+};
+
+void dispatch_command(AppState& app, std::shared_ptr<AppState> owner, const char* name, const char* arguments,
+                      WebKitUserMessage* message) {
+  auto ticket = std::make_shared<ReplyTicket>(message);
+  Responder responder([ticket](bool resolved, std::string payload) { ticket->settle(resolved, std::move(payload)); });
+  if (!app.builder.on_command) {
+    responder.reject("command " + std::string(name) + " not found");
+    return;
+  }
+  std::string_view json = arguments;
+  std::string buffer;
+  buffer.reserve(json.size() + 64);  // spare room a SIMD parser reads past the end
+  buffer.assign(json);
+  app.builder.on_command(AppHandle{std::move(owner)},
+                         CommandCall{.name = name, .arguments_json = std::move(buffer), .responder = std::move(responder)});
+}
+
+void on_opened(GObject*, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ReplyTicket> ticket(static_cast<ReplyTicket*>(data));
+  g_autoptr(GError) error = nullptr;
+  if (g_app_info_launch_default_for_uri_finish(result, &error)) {
+    ticket->settle(true, "null");
+  } else {
+    ticket->settle(false, std::string("cannot open the address: ") + (error ? error->message : "no handler"));
+  }
+}
+
+// Hands the address to the desktop's default handler for its scheme, which receives it as one
+// argument of its command line; no shell is involved.
+void open_address(Window& window, const char* address, WebKitUserMessage* message) {
+  if (auto openable = check_openable_address(address); !openable) {
+    reply_now(message, false, openable.failure());
+    return;
+  }
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window.window.get()));
+  auto launch = GRef<GdkAppLaunchContext>::adopt(gdk_display_get_app_launch_context(display));
+  g_app_info_launch_default_for_uri_async(address, G_APP_LAUNCH_CONTEXT(launch.get()), nullptr, on_opened,
+                                          new ReplyTicket(message));
+}
+
+// A real move of the window manager, following the pointer until the held button is released.
+Outcome<> start_dragging(Window& window) {
+  GtkWidget* widget = GTK_WIDGET(window.window.get());
+  GdkWindow* surface = gtk_widget_get_window(widget);
+  if (surface == nullptr || !gtk_widget_get_visible(widget)) return Failure{"the window is not shown"};
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget)));
+  if (pointer == nullptr) return Failure{"there is no pointer to drag with"};
+  GdkModifierType state{};
+  gdk_device_get_state(pointer, surface, nullptr, &state);
+  int button = (state & GDK_BUTTON1_MASK) ? 1 : (state & GDK_BUTTON2_MASK) ? 2 : (state & GDK_BUTTON3_MASK) ? 3 : 0;
+  // Started without a held button, the move would follow the pointer until the next click.
+  if (button == 0) return Failure{"no pointer button is held"};
+  int root_x = 0;
+  int root_y = 0;
+  gdk_device_get_position(pointer, nullptr, &root_x, &root_y);
+  gtk_window_begin_move_drag(window.window.get(), button, root_x, root_y, gtk_get_current_event_time());
+  return {};
+}
+
+bool is_fullscreen(Window& window) {
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window.window.get()));
+  return surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+}
+
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  auto& target = *static_cast<BridgeTarget*>(data);
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sbss)"))) return FALSE;
+  auto owner = target.app.lock();
+  if (!owner) return FALSE;
+  Window& window = *target.window;
+
+  const char* url = nullptr;
+  gboolean stale = FALSE;
+  const char* name = nullptr;
+  const char* payload = nullptr;
+  g_variant_get(parameters, "(&sb&s&s)", &url, &stale, &name, &payload);
+  auto admitted = check_remote_access({.frame_url = url, .stale = stale != FALSE, .window_label = window.label},
+                                      owner->settings.remote_access);
+  if (!admitted) {
+    reply_now(message, false, admitted.failure());
+    return TRUE;
+  }
+
+  std::string_view facility = webkit_user_message_get_name(message);
+  if (facility == "invoke") {
+    AppState& app = *owner;
+    dispatch_command(app, std::move(owner), name, payload, message);
+  } else if (facility == "open") {
+    open_address(window, payload, message);
+  } else if (facility == "start_dragging") {
+    auto dragging = start_dragging(window);
+    reply_now(message, dragging.ok(), dragging ? "null" : dragging.failure());
+  } else if (facility == "is_fullscreen") {
+    reply_now(message, true, is_fullscreen(window) ? "true" : "false");
+  } else if (facility == "set_fullscreen") {
+    if (std::string_view(payload) == "true") {
+      gtk_window_fullscreen(window.window.get());
+    } else {
+      gtk_window_unfullscreen(window.window.get());
+    }
+    reply_now(message, true, "null");
+  } else {
+    reply_now(message, false, "the bridge offers no facility \"" + std::string(facility) + "\"");
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void attach_bridge(const AppHandle& app, Window& window) {
+  auto* target = new BridgeTarget{app.state, &window};
+  g_signal_connect_data(window.view.get(), "user-message-received", G_CALLBACK(on_user_message), target,
+                        [](gpointer data, GClosure*) { delete static_cast<BridgeTarget*>(data); }, GConnectFlags{});
+}
+
+Outcome<> load_bridge_extension(WebKitWebContext* context) {
+  g_autofree gchar* executable = g_file_read_link("/proc/self/exe", nullptr);
+  if (executable == nullptr) return Failure{"cannot find where the program is installed"};
+  std::filesystem::path folder = std::filesystem::path(executable).parent_path();
+  // Next to the program in the build tree; lib/zorvane/webext beside bin/ once installed.
+  for (const auto& candidate : {folder / "webext", folder.parent_path() / "lib" / "zorvane" / "webext"}) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate / extension_file, error)) {
+      webkit_web_context_set_web_extensions_directory(context, candidate.c_str());
+      return {};
+    }
+  }
+  return Failure{std::string("the web process extension ") + extension_file + " is missing beside " + executable};
+}
+
+}  // namespace zorvane::shell

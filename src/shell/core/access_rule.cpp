@@ -1,0 +1,30 @@
+#include "shell/core/access_rule.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <string>
+
+#include "shell/core/start_page.h"
+
+namespace zorvane::shell {
+
+Outcome<> check_remote_access(const BridgeCaller& caller, std::span<const RemoteAccessRule> rules) {
+  if (caller.stale) return Failure{"refused: the calling function belongs to a page this frame no longer shows"};
+  std::string url(caller.frame_url);
+  g_autoptr(GUri) parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (parsed == nullptr) return Failure{"refused: the calling page has no address the application can check"};
+  // GUri keeps the scheme as written; WebKit hands over URLs with lower-case schemes anyway.
+  if (g_ascii_strcasecmp(g_uri_get_scheme(parsed), std::string(asset_scheme).c_str()) == 0) return {};
+
+  const char* host = g_uri_get_host(parsed);
+  std::string_view host_text = host ? host : "";
+  for (const auto& rule : rules) {
+    bool window_listed = std::ranges::find(rule.windows, caller.window_label) != rule.windows.end();
+    if (window_listed && !host_text.empty() && host_text == rule.domain) return {};
+  }
+  return Failure{"refused: pages of \"" + std::string(host_text) + "\" in window \"" + std::string(caller.window_label) +
+                 "\" may not call the application"};
+}
+
+}  // namespace zorvane::shell

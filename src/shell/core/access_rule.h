@@ -1,0 +1,25 @@
+#pragma once
+// The remote access rule: which callers of the script bridge are admitted.
+
+#include <span>
+#include <string_view>
+
+#include "shell/settings.h"
+#include "util/outcome.h"
+
+namespace zorvane::shell {
+
+// What the shell knows about a bridge call, none of it supplied by the page.
+struct BridgeCaller {
+  std::string_view frame_url;     // the calling frame's own URL, not the top-level page's
+  bool stale = false;             // the calling function belongs to a document the frame no longer shows
+  std::string_view window_label;  // the window whose view shows the frame
+};
+
+// Admitted when the frame's document comes from the asset bundle, or when the window's label
+// is listed by a rule and the host of the frame's URL equals that rule's domain letter for
+// letter (subdomains do not match; scheme and port are not compared). A stale call is never
+// admitted. A refusal carries the text the page's promise rejects with.
+Outcome<> check_remote_access(const BridgeCaller& caller, std::span<const RemoteAccessRule> rules);
+
+}  // namespace zorvane::shell

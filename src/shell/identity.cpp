@@ -1,0 +1,32 @@
+// The application's identity as the desktop sees it: its name, window class and icon.
+
+#include "shell/internal.h"
+
+namespace zorvane::shell {
+
+void set_program_identity(const Settings& settings) {
+  const char* name = settings.product_name.c_str();
+  g_set_prgname(name);
+  g_set_application_name(name);
+  // WM_CLASS is (prgname, program class); GDK would capitalise the class itself, so a desktop
+  // entry's StartupWMClass is exactly the product name either way.
+  gdk_set_program_class(name);
+}
+
+void set_default_window_icon(std::span<const unsigned char> png) {
+  if (png.empty()) return;
+  auto loader = GRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+  bool loaded = gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), nullptr);
+  loaded = gdk_pixbuf_loader_close(loader.get(), nullptr) && loaded;
+  GdkPixbuf* image = loaded ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+  if (image == nullptr) return;  // an unreadable icon leaves windows without one, nothing more
+  // The usual sizes, so window managers and task bars need not scale a large image each time.
+  GList* icons = nullptr;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    icons = g_list_append(icons, gdk_pixbuf_scale_simple(image, size, size, GDK_INTERP_BILINEAR));
+  }
+  gtk_window_set_default_icon_list(icons);
+  g_list_free_full(icons, g_object_unref);
+}
+
+}  // namespace zorvane::shell

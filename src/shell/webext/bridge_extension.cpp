@@ -1,0 +1,200 @@
+// Web process extension: installs the page-side bridge object in every frame of every page,
+// from document start, before any script of the page or the document-start scripts run.
+//
+// The object is `window.__zorvane`: a read-only, non-configurable global holding a frozen
+// object with exactly these functions, each returning a promise:
+//
+//   __zorvane.invoke(name, args)  -> Promise<any>   runs the native command `name` with the
+//                                                   argument object `args` (default {});
+//                                                   resolves with the command's value, rejects
+//                                                   with its failure text
+//   __zorvane.open(url)           -> Promise<null>  opens an http, https, mailto or tel address
+//                                                   with the desktop's default handler
+//   __zorvane.startDragging()     -> Promise<null>  the window follows the pointer until the
+//                                                   held button is released
+//   __zorvane.isFullscreen()      -> Promise<bool>  the window's real full-screen state
+//   __zorvane.setFullscreen(flag) -> Promise<null>  enters or leaves full screen
+//
+// A refused call rejects with a text and nothing runs.
+//
+// This side holds no policy: every call goes to the UI process as a user message to the view
+// that shows the page, stamped with what the page cannot forge: the calling frame's URL, read
+// in a private script world the page cannot reach, and whether the calling function belongs
+// to a document the frame no longer shows. The UI process decides and replies.
+//
+// Message: name = the facility ("invoke", "open", "start_dragging", "is_fullscreen",
+// "set_fullscreen"), parameters "(sbss)" = (frame URL, stale, command name, payload), where the
+// payload is the arguments as JSON for "invoke", the address for "open", "true"/"false" for
+// "set_fullscreen" and empty otherwise. Reply "(bs)" = (resolved, JSON value or failure text).
+
+#include <webkit2/webkit-web-extension.h>
+
+#include <string>
+
+namespace {
+
+// The page's own scripts cannot see this world, so `location` there is the browser's own.
+struct Extension {
+  WebKitScriptWorld* url_world;
+};
+
+// Bound to one document of one frame: the functions installed for that document carry it.
+struct DocumentBinding {
+  const Extension* extension;
+  GWeakRef page;
+  GWeakRef frame;
+};
+
+void free_binding(gpointer data) {
+  auto* binding = static_cast<DocumentBinding*>(data);
+  g_weak_ref_clear(&binding->page);
+  g_weak_ref_clear(&binding->frame);
+  delete binding;
+}
+
+// Built-ins are taken before any page script runs, so a page that replaces Promise or JSON
+// later cannot change how its calls are made. Nothing here is trusted for the decision.
+constexpr const char* install_source = R"JS(
+(function (send) {
+  'use strict';
+  const NativePromise = Promise;
+  const stringify = JSON.stringify;
+  const call = (facility, name, encode) => new NativePromise((resolve, reject) => {
+    send(facility, name, encode(), resolve, reject);
+  });
+  const bridge = Object.freeze({
+    invoke: (name, args) => call('invoke', String(name), () => {
+      const json = stringify(args === undefined ? {} : args);
+      return json === undefined ? 'null' : json;
+    }),
+    open: (url) => call('open', '', () => String(url)),
+    startDragging: () => call('start_dragging', '', () => ''),
+    isFullscreen: () => call('is_fullscreen', '', () => ''),
+    setFullscreen: (flag) => call('set_fullscreen', '', () => (flag ? 'true' : 'false')),
+  });
+  Object.defineProperty(globalThis, '__zorvane',
+                        {value: bridge, writable: false, enumerable: false, configurable: false});
+})
+)JS";
+
+// Page texts can hold lone surrogates, which do not survive as UTF-8; GVariant needs valid text.
+gchar* valid_utf8(gchar* text) {
+  if (text == nullptr) return g_strdup("");
+  if (g_utf8_validate(text, -1, nullptr)) return text;
+  gchar* valid = g_utf8_make_valid(text, -1);
+  g_free(text);
+  return valid;
+}
+
+std::string frame_url(const Extension& extension, WebKitFrame* frame) {
+  g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, extension.url_world);
+  if (context == nullptr) return {};
+  g_autoptr(JSCValue) href = jsc_context_evaluate(context, "location.href", -1);
+  if (jsc_context_get_exception(context) != nullptr) {
+    jsc_context_clear_exception(context);
+    return {};
+  }
+  if (href == nullptr || !jsc_value_is_string(href)) return {};
+  g_autofree gchar* text = jsc_value_to_string(href);
+  return text ? text : "";
+}
+
+struct PendingCall {
+  JSCValue* resolve;
+  JSCValue* reject;
+};
+
+void settle(PendingCall* pending, bool resolved, const char* payload) {
+  JSCContext* context = jsc_value_get_context(pending->resolve);
+  if (resolved) {
+    g_autoptr(JSCValue) value = jsc_value_new_from_json(context, payload);
+    if (value == nullptr) value = jsc_value_new_null(context);
+    g_autoptr(JSCValue) ignored = jsc_value_function_call(pending->resolve, JSC_TYPE_VALUE, value, G_TYPE_NONE);
+  } else {
+    g_autoptr(JSCValue) ignored = jsc_value_function_call(pending->reject, G_TYPE_STRING, payload, G_TYPE_NONE);
+  }
+  if (jsc_context_get_exception(context) != nullptr) jsc_context_clear_exception(context);
+  g_object_unref(pending->resolve);
+  g_object_unref(pending->reject);
+  delete pending;
+}
+
+void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* pending = static_cast<PendingCall*>(data);
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(WebKitUserMessage) reply =
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+  GVariant* parameters = reply ? webkit_user_message_get_parameters(reply) : nullptr;
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bs)"))) {
+    std::string text = "the application did not answer the call";
+    if (error != nullptr) text += std::string(": ") + error->message;
+    settle(pending, false, text.c_str());
+    return;
+  }
+  gboolean resolved = FALSE;
+  const char* payload = nullptr;
+  g_variant_get(parameters, "(b&s)", &resolved, &payload);
+  settle(pending, resolved, payload);
+}
+
+// send(facility, name, payload, resolve, reject), called by the page-side functions above.
+void on_send(GPtrArray* arguments, gpointer data) {
+  auto* binding = static_cast<DocumentBinding*>(data);
+  if (arguments->len != 5) return;
+  auto argument = [&](guint i) { return static_cast<JSCValue*>(g_ptr_array_index(arguments, i)); };
+  JSCValue* resolve = argument(3);
+  JSCValue* reject = argument(4);
+  if (!jsc_value_is_function(resolve) || !jsc_value_is_function(reject)) return;
+
+  g_autoptr(WebKitWebPage) page = static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page));
+  g_autoptr(WebKitFrame) frame = static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame));
+  auto* pending = new PendingCall{static_cast<JSCValue*>(g_object_ref(resolve)),
+                                  static_cast<JSCValue*>(g_object_ref(reject))};
+  if (page == nullptr || frame == nullptr) {
+    settle(pending, false, "the frame of this call is gone");
+    return;
+  }
+
+  // The function runs in the realm of the document it was installed for; when the frame shows
+  // another document now, the call must not borrow that document's URL.
+  g_autoptr(JSCContext) current = webkit_frame_get_js_context(frame);
+  bool stale = current == nullptr || jsc_context_get_current() != current;
+  std::string url = frame_url(*binding->extension, frame);
+
+  gchar* facility = valid_utf8(jsc_value_to_string(argument(0)));
+  gchar* name = valid_utf8(jsc_value_to_string(argument(1)));
+  gchar* payload = valid_utf8(jsc_value_to_string(argument(2)));
+  gchar* url_text = valid_utf8(g_strdup(url.c_str()));
+  GVariant* parameters = g_variant_new("(@sb@s@s)", g_variant_new_take_string(url_text), stale,
+                                       g_variant_new_take_string(name), g_variant_new_take_string(payload));
+  WebKitUserMessage* message = webkit_user_message_new(facility, parameters);
+  g_free(facility);
+  webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending);
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer data) {
+  if (world != webkit_script_world_get_default()) return;
+  auto* extension = static_cast<const Extension*>(data);
+  g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
+  if (context == nullptr) return;
+
+  auto* binding = new DocumentBinding{extension, {}, {}};
+  g_weak_ref_init(&binding->page, page);
+  g_weak_ref_init(&binding->frame, frame);
+  g_autoptr(JSCValue) send = jsc_value_new_function_variadic(context, nullptr, G_CALLBACK(on_send), binding,
+                                                             free_binding, G_TYPE_NONE);
+  g_autoptr(JSCValue) install = jsc_context_evaluate(context, install_source, -1);
+  if (install != nullptr && jsc_value_is_function(install)) {
+    g_autoptr(JSCValue) ignored = jsc_value_function_call(install, JSC_TYPE_VALUE, send, G_TYPE_NONE);
+  }
+  if (jsc_context_get_exception(context) != nullptr) jsc_context_clear_exception(context);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*) {
+  // Lives as long as the web process.
+  auto* extension = new Extension{webkit_script_world_new()};
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
+                   extension);
+}

@@ -1,0 +1,88 @@
+#include "shell/core/access_rule.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/core/open_address.h"
+
+namespace zorvane::shell {
+namespace {
+
+const std::vector<RemoteAccessRule> rules = {{"en.wikipedia.org", {"kova"}}};
+
+struct Case {
+  std::string url;
+  std::string window;
+  bool admitted;
+};
+
+TEST(RemoteAccessRule, HostOfTheFramesOwnUrlMustEqualTheDomainInAListedWindow) {
+  const Case cases[] = {
+      {"https://en.wikipedia.org/wiki/Main_Page", "kova", true},
+      {"http://en.wikipedia.org/", "kova", true},                 // scheme not compared
+      {"https://en.wikipedia.org:8443/x?y#z", "kova", true},      // port not compared
+      {"wss://en.wikipedia.org/socket", "kova", true},
+      {"https://en.wikipedia.org/", "other", false},              // window not listed
+      {"https://de.en.wikipedia.org/", "kova", false},            // subdomain
+      {"https://wikipedia.org/", "kova", false},                  // parent domain
+      {"https://en.wikipedia.org.evil.example/", "kova", false},  // suffix
+      {"https://evil.example/en.wikipedia.org", "kova", false},   // domain in the path
+      {"https://en.wikipedia.org@evil.example/", "kova", false},  // user info, host is evil.example
+      {"https://evil.example/?u=https://en.wikipedia.org/", "kova", false},
+      {"https://EN.wikipedia.org/", "kova", false},               // letter for letter
+      {"about:blank", "kova", false},
+      {"about:srcdoc", "kova", false},
+      {"data:text/html,<p>en.wikipedia.org</p>", "kova", false},
+      {"blob:https://en.wikipedia.org/6f1c", "kova", false},
+      {"file:///en.wikipedia.org", "kova", false},
+      {"", "kova", false},
+      {"not a url", "kova", false},
+      // The asset bundle may always call, in any window.
+      {"zorvane://localhost/index.html", "kova", true},
+      {"zorvane://localhost/sub/page.html", "other", true},
+  };
+  for (const auto& c : cases) {
+    auto outcome = check_remote_access({.frame_url = c.url, .stale = false, .window_label = c.window}, rules);
+    EXPECT_EQ(outcome.ok(), c.admitted) << c.url << " in " << c.window;
+    if (!outcome.ok()) {
+      EXPECT_TRUE(outcome.failure().starts_with("refused")) << outcome.failure();
+    }
+  }
+}
+
+TEST(RemoteAccessRule, StaleCallsAndEmptyRulesAreRefused) {
+  EXPECT_FALSE(check_remote_access({"https://en.wikipedia.org/", true, "kova"}, rules));
+  EXPECT_FALSE(check_remote_access({"zorvane://localhost/index.html", true, "kova"}, rules));
+  EXPECT_FALSE(check_remote_access({"https://en.wikipedia.org/", false, "kova"}, {}));
+  // An empty domain in a rule admits no page without a host.
+  const std::vector<RemoteAccessRule> empty_domain = {{"", {"kova"}}};
+  EXPECT_FALSE(check_remote_access({"about:blank", false, "kova"}, empty_domain));
+  EXPECT_FALSE(check_remote_access({"file:///tmp/x.html", false, "kova"}, empty_domain));
+}
+
+TEST(RemoteAccessRule, AnyListedRuleAdmits) {
+  const std::vector<RemoteAccessRule> two = {{"a.example", {"main"}}, {"b.example", {"kova", "main"}}};
+  EXPECT_TRUE(check_remote_access({"https://b.example/", false, "kova"}, two));
+  EXPECT_FALSE(check_remote_access({"https://a.example/", false, "kova"}, two));
+}
+
+TEST(OpenableAddress, OnlyWebMailAndPhoneAddresses) {
+  for (const char* address : {"https://example.org/a?b=c#d", "http://127.0.0.1:8080/", "HTTPS://Example.org/",
+                              "mailto:someone@example.org?subject=hi", "tel:+15550100"}) {
+    EXPECT_TRUE(check_openable_address(address)) << address;
+  }
+  for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "data:text/html,hi", "zorvane://localhost/",
+                              "ftp://example.org/", "smb://host/share", "vscode://x", "https:no-host", "https://",
+                              "//example.org/", "/relative", "", "not an address"}) {
+    auto outcome = check_openable_address(address);
+    EXPECT_FALSE(outcome) << address;
+    if (!outcome) {
+      EXPECT_TRUE(outcome.failure().starts_with("cannot open the address")) << outcome.failure();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zorvane::shell
