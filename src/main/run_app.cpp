@@ -2,6 +2,7 @@
 
 #include "app/embedded.h"
 #include "app/invoke/invoke_handler.h"
+#include "app/menu/menu.h"
 #include "app/window/get_window.h"
 #include "main/window_events.h"
 #include "shell/core/version.h"
@@ -14,12 +15,13 @@ namespace zorvane {
 
 void run_app() {
   auto [config, shell_settings] = get_kova_config();
-  shell::Menu menu;  // filled by the application menu
+  shell::Menu menu = build_menu();
   auto data_dir = get_data_dir(std::move(shell_settings));
 
   shell::Builder builder;
   if (config.menu.current()) {
     builder.menu = std::move(menu);
+    builder.on_menu_event = menu_event_handle;
   }
   builder.window_state = true;
   builder.on_command = invoke_handler;

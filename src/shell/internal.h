@@ -53,6 +53,10 @@ void run_on_main(std::function<void()> work);
 
 bool on_main_thread(const Window& window);
 
+// Puts the application menu, when there is one, at the top of the window's `box` and binds
+// its shortcuts to the window (menu.cpp). Fails on a shortcut this desktop cannot bind.
+Outcome<> attach_menu(const AppHandle& app, const WindowRef& window, GtkBox* box);
+
 // The window-state facility's four moments (window_state.cpp), main thread only: the
 // application starts, a window's web view is ready (the window still hidden), a close is
 // requested, the application exits.

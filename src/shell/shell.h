@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "shell/settings.h"
@@ -50,23 +51,27 @@ struct WindowDescription {
 
 // --- Menus --------------------------------------------------------------------------------
 
+// A standard item: the shell gives it the system's title, shortcut and action, and its clicks
+// never reach the menu-event handler.
 enum class NativeItem {
   Copy, Cut, Paste, Undo, Redo, SelectAll,
   ToggleFullScreen, Minimize, Hide, HideOthers, ShowAll, Quit,
 };
 
+// The program's own item: a click on it (or its shortcut) reaches the menu-event handler with
+// `id`. Created enabled, without check mark or icon.
 struct CustomItem {
   std::string id;
   std::string title;
-  std::string accelerator;  // "CmdOrCtrl+Shift+L"
+  std::string accelerator;  // "CmdOrCtrl+Shift+L"; CmdOrCtrl is Control here, Command on macOS
+  bool operator==(const CustomItem&) const = default;
 };
 
-struct MenuEntry {
-  enum class Kind { Native, Custom, Separator } kind;
-  NativeItem native = NativeItem::Copy;
-  std::string title;  // native items: the title shown
-  CustomItem custom;
+struct Separator {
+  bool operator==(const Separator&) const = default;
 };
+
+using MenuEntry = std::variant<NativeItem, CustomItem, Separator>;
 
 struct Submenu {
   std::string title;
