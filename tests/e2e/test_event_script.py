@@ -104,6 +104,31 @@ class EventScriptTest(harness.AppTest):
 
     # --- tests ---------------------------------------------------------------------------
 
+    def test_address_rules(self):
+        # The page's own script calls the event script's global functions.
+        download_cases = {
+            "http://h/a.pdf": True, "http://h/a.PDF": True, "http://h/a.tar.gz": True, "http://h/b.3gp": True,
+            "http://h/b.m3u8": True, "http://h/d/x.xlsx": True, "http://h/a.pdf#part.ZIP": True,
+            "http://h/a.pdf?x=1": False, "http://h/a.pdfx": False, "http://h/apdf": False,
+            "http://h/a.exe": False, "http://h/a.html": False, "http://h/": False,
+        }
+        filename_cases = {
+            "http://h/dir/file.pdf?q=1#f": "file.pdf", "http://h/dir/": "", "http://h/a%20b.txt": "a%20b.txt",
+            f"blob:{ORIGIN}/1d2c": "1d2c", "data:text/plain;base64,aGk=": "plain;base64,aGk=",
+        }
+        self.server.route("/start", driven_page(f"""<script>
+          const downloads = {json.dumps(list(download_cases))};
+          const names = {json.dumps(list(filename_cases))};
+          window.addEventListener('load', () => report('rules', {{
+            downloads: downloads.map(isDownloadLink), names: names.map(getFilenameFromUrl),
+            hosts: [externalDownLoadLink, externalTargetLink]}}));
+        </script>"""))
+        self.start_app()
+        seen = self.wait_report("rules")
+        self.assertEqual(dict(zip(download_cases, seen["downloads"])), download_cases)
+        self.assertEqual(dict(zip(filename_cases, seen["names"])), filename_cases)
+        self.assertEqual(seen["hosts"], [["downloads-off.invalid"], ["targets-out.invalid"]])
+
     def test_zoom_shortcuts(self):
         cases = [
             # stored level before the page loads, key, level afterwards
