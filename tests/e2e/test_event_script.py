@@ -60,10 +60,12 @@ class EventScriptTest(harness.AppTest):
         return list(self.server.reports.get("shown", []))
 
     def go(self, url):
-        """Moves the window to `url` and waits until the page is shown."""
+        """Moves the window to `url`, waits until the page is shown and returns the number of
+        pages shown up to it (what the page does next comes after)."""
         mark = len(self.shown())
         self.next_pages.put(url)
         harness.wait_until(lambda: url in self.shown()[mark:], message=f"{url} shown")
+        return self.shown().index(url, mark) + 1
 
     def press(self, app, chord):
         """A key chord such as "ctrl+shift+equal", with the key released before the modifiers,
@@ -329,8 +331,7 @@ class EventScriptTest(harness.AppTest):
                 self.server.route(path, driven_page(
                     f"<script>window.addEventListener('load', () => {{ {script} }});</script>"))
                 self.mark()  # before the page acts
-                self.go(ORIGIN + path)
-                self._marks["shown"] = len(self.shown())
+                self._marks["shown"] = self.go(ORIGIN + path)
                 self.check_outcome(name, **expected)
 
     def test_input_method_key_presses_never_reach_the_page(self):
