@@ -59,18 +59,21 @@ constexpr const char* install_source = R"JS(
   'use strict';
   const NativePromise = Promise;
   const stringify = JSON.stringify;
-  const call = (facility, name, encode) => new NativePromise((resolve, reject) => {
-    send(facility, name, encode(), resolve, reject);
+  const toText = String;
+  // Arguments are converted inside the executor, so a bad one rejects instead of throwing.
+  const call = (facility, name, payload) => new NativePromise((resolve, reject) => {
+    send(facility, name(), payload(), resolve, reject);
   });
+  const none = () => '';
   const bridge = Object.freeze({
-    invoke: (name, args) => call('invoke', String(name), () => {
+    invoke: (name, args) => call('invoke', () => toText(name), () => {
       const json = stringify(args === undefined ? {} : args);
       return json === undefined ? 'null' : json;
     }),
-    open: (url) => call('open', '', () => String(url)),
-    startDragging: () => call('start_dragging', '', () => ''),
-    isFullscreen: () => call('is_fullscreen', '', () => ''),
-    setFullscreen: (flag) => call('set_fullscreen', '', () => (flag ? 'true' : 'false')),
+    open: (url) => call('open', none, () => toText(url)),
+    startDragging: () => call('start_dragging', none, none),
+    isFullscreen: () => call('is_fullscreen', none, none),
+    setFullscreen: (flag) => call('set_fullscreen', none, () => (flag ? 'true' : 'false')),
   });
   Object.defineProperty(globalThis, '__zorvane',
                         {value: bridge, writable: false, enumerable: false, configurable: false});
