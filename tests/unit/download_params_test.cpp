@@ -47,6 +47,20 @@ TEST(BinaryDownloadParams, BytesReadExactly) {
   EXPECT_EQ(array_form.value().filename, "e.bin");
   EXPECT_TRUE(array_form.value().binary.empty());
 
+  // Every way the elements can be written, around the usual "1,2,3" form.
+  const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> forms = {
+      {"[0]", {0}},
+      {"[0,0,10,100,255]", {0, 0, 10, 100, 255}},
+      {"[7,8, 9 ,10\n]", {7, 8, 9, 10}},
+      {"[ 1,2]", {1, 2}},
+      {"[1,2,-0]", {1, 2, 0}},
+  };
+  for (const auto& [array, expected] : forms) {
+    auto read = read_binary(R"({"params":{"filename":"f","binary":)" + array + "}}");
+    ASSERT_TRUE(read) << array << ": " << read.failure();
+    EXPECT_EQ(read.value().binary, expected) << array;
+  }
+
   auto spaced = read_binary("{\"params\":{\"binary\":[ 0 ,\n1\t, 255 ],\"filename\":\"s\"}}");
   ASSERT_TRUE(spaced);
   EXPECT_EQ(spaced.value().binary, (std::vector<std::uint8_t>{0, 1, 255}));
@@ -100,6 +114,21 @@ TEST(CommandParams, ErrorTexts) {
        "invalid type for `binary`: string \"AQI=\", expected an array of bytes"},
       {true, R"({"params":{"filename":"f"}})", "missing field `binary`"},
       {true, R"({"params":[[1],"f"]})", "invalid type for `filename`: sequence, expected a string"},
+      {true, R"({"params":{"filename":"f","binary":[1,2,256,3]}})",
+       "invalid value: integer `256`, expected a byte (an integer from 0 to 255)"},
+      {true, R"({"params":{"filename":"f","binary":[1,2,1000,3]}})",
+       "invalid value: integer `1000`, expected a byte (an integer from 0 to 255)"},
+      {true, R"({"params":{"filename":"f","binary":[1,2,-1,3]}})",
+       "invalid value: integer `-1`, expected a byte (an integer from 0 to 255)"},
+      {true, R"({"params":{"filename":"f","binary":[1,2,2.5,3]}})",
+       "invalid type: floating point `2.5`, expected a byte (an integer from 0 to 255)"},
+      {true, R"({"params":{"filename":"f","binary":[1,2,3e0]}})",
+       "invalid type: floating point `3e0`, expected a byte (an integer from 0 to 255)"},
+      {true, R"({"params":{"filename":"f","binary":[1,2,]}})", "invalid JSON at byte 40: Invalid value."},
+      {true, R"({"params":{"filename":"f","binary":[1,2,,3]}})", "invalid JSON at byte 40: Invalid value."},
+      {true, R"({"params":{"filename":"f","binary":[1,02]}})",
+       "invalid JSON at byte 39: Missing a comma or ']' after an array element."},
+      {true, R"({"params":{"filename":"f","binary":[1,2)", "invalid JSON at byte 39: Missing a comma or ']' after an array element."},
       {true, R"({"params":{"filename":"f","binary":[01]}})",
        "invalid JSON at byte 37: Missing a comma or ']' after an array element."},
   };

@@ -82,7 +82,9 @@ class ParamsReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Para
       // Each element takes at least two characters ("0,"): an upper bound that is only
       // reserved, never touched, beyond what the bytes fill.
       fields.binary.emplace().reserve((size_ - stream_.Tell()) / 2 + 1);
-      return push(Container::Binary);
+      if (!push(Container::Binary)) return false;
+      take_plain_bytes();
+      return true;
     }
     return wrong_type("sequence", *role);
   }
@@ -166,6 +168,33 @@ class ParamsReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Para
       return true;
     }
     return scalar("integer `" + number_text() + "`", nullptr);
+  }
+
+  // Reads ahead of the reader the run of elements written the way pages write them
+  // ("12,0,255,"): a byte without sign, fraction, exponent or leading zero, then a comma and
+  // the first digit of the next element. The stream is left at the start of an element, so
+  // the reader itself still parses the last one, the end of the array and anything unusual
+  // (spaces, signs, fractions, numbers out of range), with all its checks. This keeps a
+  // large array at a few cycles per byte instead of a full number parse and handler call.
+  void take_plain_bytes() {
+    char* next = stream_.src_;  // the text ends in NUL, which stops every test below
+    std::vector<std::uint8_t>& bytes = *fields.binary;
+    for (;;) {
+      char* p = next;
+      unsigned value = 0;
+      if (*p == '0') {
+        ++p;
+      } else if (*p >= '1' && *p <= '9') {
+        value = static_cast<unsigned>(*p++ - '0');
+        for (int digit = 0; digit < 2 && *p >= '0' && *p <= '9'; ++digit) value = value * 10 + static_cast<unsigned>(*p++ - '0');
+      } else {
+        break;
+      }
+      if (value > 255 || p[0] != ',' || p[1] < '0' || p[1] > '9') break;
+      bytes.push_back(static_cast<std::uint8_t>(value));
+      next = p + 1;
+    }
+    stream_.src_ = next;
   }
 
   // The number just read, as written. The reader parses a number on a copy of the stream and
