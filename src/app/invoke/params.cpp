@@ -3,7 +3,10 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include <sys/mman.h>
+
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -30,6 +33,16 @@ std::string_view field_name(Field field) {
 }
 
 constexpr std::size_t nesting_limit = 128;
+
+// Fresh memory costs a page fault per 4 KiB on first touch, a large share of the time taken
+// to fill a buffer of many MiB; huge pages take one per 2 MiB. Advice only: ignored where
+// unsupported.
+void prefer_huge_pages(std::vector<std::uint8_t>& buffer) {
+  constexpr std::uintptr_t huge = 2u << 20;
+  auto begin = (reinterpret_cast<std::uintptr_t>(buffer.data()) + huge - 1) & ~(huge - 1);
+  auto end = (reinterpret_cast<std::uintptr_t>(buffer.data()) + buffer.capacity()) & ~(huge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 constexpr std::string_view byte_expectation = "a byte (an integer from 0 to 255)";
 
 struct ReadFields {
@@ -82,6 +95,7 @@ class ParamsReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Para
       // Each element takes at least two characters ("0,"): an upper bound that is only
       // reserved, never touched, beyond what the bytes fill.
       fields.binary.emplace().reserve((size_ - stream_.Tell()) / 2 + 1);
+      prefer_huge_pages(*fields.binary);
       if (!push(Container::Binary)) return false;
       take_plain_bytes();
       return true;
