@@ -15,6 +15,7 @@ from harness import ORIGIN, OTHER_ORIGIN, page
 
 DRIVER = """<script>
 window.addEventListener('pageshow', () => report('shown', location.href));
+window.addEventListener('unhandledrejection', (e) => report('unhandled rejection', String(e.reason)));
 setInterval(async () => {
   const next = await (await fetch('/next')).text();
   if (next) location.href = next;
@@ -250,6 +251,7 @@ class EventScriptTest(harness.AppTest):
         self.assertEqual(self.opened()[mark_opened:], list(opened), name)
         self.assertEqual(sorted(self.saved_files()), sorted(saved or {}), name)
         self.assertEqual(self.shown()[mark_shown:], [navigated] if navigated else [], name)
+        self.assertFalse(self.server.has_report("unhandled rejection"), name)
         if fetched:
             self.assertTrue(self.native_fetch_only(fetched, mark_requests), f"{name}: fetched natively")
 
@@ -261,37 +263,41 @@ class EventScriptTest(harness.AppTest):
         self.server.route("/elsewhere", driven_page("<p>elsewhere</p>"))
         elsewhere = f"{OTHER_ORIGIN}/elsewhere"
         cases = [
-            # variant, name, link (href, target, download), modifier, expected outcome
-            ("default", "other host, _blank", (elsewhere, "_blank", None), None, {"opened": [elsewhere]}),
-            ("default", "other host, _new", (elsewhere, "_new", None), None, {"opened": [elsewhere]}),
-            ("default", "other host, no target", (elsewhere, None, None), None, {"navigated": elsewhere}),
-            ("default", "same host, _blank", ("/files/shown.pdf?page=2", "_blank", None), None,
+            # variant, page origin, name, link (href, target, download), modifier, expected outcome
+            ("default", ORIGIN, "other host, _blank", (elsewhere, "_blank", None), None, {"opened": [elsewhere]}),
+            ("default", ORIGIN, "other host, _new", (elsewhere, "_new", None), None, {"opened": [elsewhere]}),
+            ("default", ORIGIN, "other host, no target", (elsewhere, None, None), None, {"navigated": elsewhere}),
+            ("default", ORIGIN, "same host, _blank", ("/files/shown.pdf?page=2", "_blank", None), None,
              {"navigated": f"{ORIGIN}/files/shown.pdf?page=2"}),
-            ("default", "same-host file", ("/files/report.pdf", None, None), None,
+            ("default", ORIGIN, "same-host file", ("/files/report.pdf", None, None), None,
              {"saved": {"report.pdf": PDF_BYTES}, "fetched": "/files/report.pdf"}),
-            ("default", "upper-case extension", ("/files/report.pdf#x.PDF", None, None), None,
+            ("default", ORIGIN, "upper-case extension", ("/files/report.pdf#x.PDF", None, None), None,
              {"saved": {"report.pdf": PDF_BYTES}, "fetched": "/files/report.pdf"}),
-            ("default", "Ctrl-click", ("/files/plain", None, None), "ctrl",
+            ("default", ORIGIN, "Ctrl-click", ("/files/plain", None, None), "ctrl",
              {"saved": {"plain": PLAIN_BYTES}, "fetched": "/files/plain"}),
-            ("default", "download attribute names the file", ("/files/plain", None, "saved.html"), None,
+            ("default", ORIGIN, "download attribute names the file", ("/files/plain", None, "saved.html"), None,
              {"saved": {"saved.html": PLAIN_BYTES}, "fetched": "/files/plain"}),
-            ("default", "file with a query", ("/files/shown.pdf?download=1", None, None), None,
+            ("default", ORIGIN, "file with a query", ("/files/shown.pdf?download=1", None, None), None,
              {"navigated": f"{ORIGIN}/files/shown.pdf?download=1"}),
-            ("host_lists", "host never downloads by click", ("/files/shown.pdf", None, None), None,
+            # On another site the shell refuses the page's requests: nothing happens, and the
+            # page sees no error.
+            ("default", OTHER_ORIGIN, "refused: other host, _blank", (f"{ORIGIN}/elsewhere", "_blank", None), None, {}),
+            ("default", OTHER_ORIGIN, "refused: Ctrl-click", ("/files/plain", None, None), "ctrl", {}),
+            ("host_lists", ORIGIN, "host never downloads by click", ("/files/shown.pdf", None, None), None,
              {"navigated": f"{ORIGIN}/files/shown.pdf"}),
-            ("host_lists", "host sends other hosts out", (elsewhere, None, None), None, {"opened": [elsewhere]}),
+            ("host_lists", ORIGIN, "host sends other hosts out", (elsewhere, None, None), None, {"opened": [elsewhere]}),
         ]
         for variant in ("default", "host_lists"):
             self.server.reports.clear()
             app = self.start_app(variant=variant)
             self.wait_report("shown")
-            for number, (case_variant, name, (href, target, download), modifier, expected) in enumerate(cases):
+            for number, (case_variant, origin, name, (href, target, download), modifier, expected) in enumerate(cases):
                 if case_variant != variant:
                     continue
                 with self.subTest(name):
                     path = f"/link/{number}"
                     self.server.route(path, link_page(href, target, download))
-                    self.go(ORIGIN + path)
+                    self.go(origin + path)
                     self.mark()
                     self.click(app, modifier)
                     self.check_outcome(name, **expected)
