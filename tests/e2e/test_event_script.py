@@ -36,7 +36,7 @@ def link_page(href, target=None, download=None):
     if target is not None:
         attributes += f' target="{target}"'
     if download is not None:
-        attributes += f' download="{download}"' if download else " download"
+        attributes += f' download="{download}"'
     return driven_page(f'<a id="link"{attributes} style="position:fixed;inset:0;display:block">link</a>')
 
 
@@ -104,6 +104,32 @@ class EventScriptTest(harness.AppTest):
         itself: the native downloader sends no user agent."""
         requests = [r for r in self.server.requests[since:] if r["path"] == path]
         return bool(requests) and all("User-Agent" not in r["headers"] for r in requests)
+
+    def mark(self):
+        self._marks = {"opened": len(self.opened()), "shown": len(self.shown()),
+                       "requests": len(self.server.requests)}
+        for file_name in os.listdir(self.downloads):
+            os.remove(os.path.join(self.downloads, file_name))
+
+    def check_outcome(self, name, opened=(), saved=None, fetched=None, navigated=None):
+        """Waits for the expected effects of one action, then checks that nothing else
+        happened: no other address opened outside, no other file saved, no other page shown.
+        `saved` maps file names to their bytes; `fetched` is the address path the native
+        downloader fetched them from."""
+        mark_opened, mark_shown, mark_requests = self._marks["opened"], self._marks["shown"], self._marks["requests"]
+        if opened:
+            harness.wait_until(lambda: self.opened()[mark_opened:] == list(opened), message=f"{name}: opened")
+        for file_name, content in (saved or {}).items():
+            harness.wait_until(lambda: self.saved_files().get(file_name) == content, message=f"{name}: {file_name}")
+        if navigated:
+            harness.wait_until(lambda: navigated in self.shown()[mark_shown:], message=f"{name}: navigated")
+        time.sleep(0.7)  # room for anything that should not happen
+        self.assertEqual(self.opened()[mark_opened:], list(opened), name)
+        self.assertEqual(sorted(self.saved_files()), sorted(saved or {}), name)
+        self.assertEqual(self.shown()[mark_shown:], [navigated] if navigated else [], name)
+        self.assertFalse(self.server.has_report("unhandled rejection"), name)
+        if fetched:
+            self.assertTrue(self.native_fetch_only(fetched, mark_requests), f"{name}: fetched natively")
 
     # --- tests ---------------------------------------------------------------------------
 
@@ -228,32 +254,6 @@ class EventScriptTest(harness.AppTest):
         mark = len(self.shown())
         self.press(app, "ctrl+bracketright")
         harness.wait_until(lambda: f"{ORIGIN}/second" in self.shown()[mark:], message="forward")
-
-    def mark(self):
-        self._marks = {"opened": len(self.opened()), "shown": len(self.shown()),
-                       "requests": len(self.server.requests)}
-        for file_name in os.listdir(self.downloads):
-            os.remove(os.path.join(self.downloads, file_name))
-
-    def check_outcome(self, name, opened=(), saved=None, fetched=None, navigated=None):
-        """Waits for the expected effects of one action, then checks that nothing else
-        happened: no other address opened outside, no other file saved, no other page shown.
-        `saved` maps file names to their bytes; `fetched` is the address path the native
-        downloader fetched them from."""
-        mark_opened, mark_shown, mark_requests = self._marks["opened"], self._marks["shown"], self._marks["requests"]
-        if opened:
-            harness.wait_until(lambda: self.opened()[mark_opened:] == list(opened), message=f"{name}: opened")
-        for file_name, content in (saved or {}).items():
-            harness.wait_until(lambda: self.saved_files().get(file_name) == content, message=f"{name}: {file_name}")
-        if navigated:
-            harness.wait_until(lambda: navigated in self.shown()[mark_shown:], message=f"{name}: navigated")
-        time.sleep(0.7)  # room for anything that should not happen
-        self.assertEqual(self.opened()[mark_opened:], list(opened), name)
-        self.assertEqual(sorted(self.saved_files()), sorted(saved or {}), name)
-        self.assertEqual(self.shown()[mark_shown:], [navigated] if navigated else [], name)
-        self.assertFalse(self.server.has_report("unhandled rejection"), name)
-        if fetched:
-            self.assertTrue(self.native_fetch_only(fetched, mark_requests), f"{name}: fetched natively")
 
     def test_link_routing(self):
         self.server.route("/files/report.pdf", PDF_BYTES, content_type="application/pdf")
