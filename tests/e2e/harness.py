@@ -190,12 +190,16 @@ class Display:
         return env
 
     def _wm_ready(self):
-        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(),
-                             capture_output=True, text=True)
+        try:
+            out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(),
+                                 capture_output=True, text=True, timeout=5)
+        except subprocess.TimeoutExpired:
+            return False
         return "window id" in out.stdout
 
     def run(self, *args, check=True):
-        return subprocess.run(list(args), env=self.env(), capture_output=True, text=True, check=check)
+        # X tools can block on a wedged server; a test fails then instead of hanging.
+        return subprocess.run(list(args), env=self.env(), capture_output=True, text=True, check=check, timeout=30)
 
     def close(self):
         for process in (self.wm, self.xvfb):
