@@ -152,6 +152,19 @@ class GtkStatefulWindow final : public StatefulWindow {
   Window& window_;
 };
 
+// A quit can arrive before the main loop has read what the window system last reported (a
+// move or resize just made). Take in the pending size and state reports so the refresh sees
+// the window as it is; the rest is dropped, as the application is ending.
+void take_pending_window_reports() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return;
+  gdk_display_sync(display);
+  while (GdkEvent* event = gdk_display_get_event(display)) {
+    if (event->type == GDK_CONFIGURE || event->type == GDK_WINDOW_STATE) gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+}
+
 }  // namespace
 
 void window_state_on_init(AppState& app) {
@@ -180,6 +193,7 @@ void window_state_on_exit(AppState& app) {
   }
   std::lock_guard lock(app.window_state.mutex);
   if (!app.window_state.file) return;
+  take_pending_window_reports();
   for (const auto& window : windows) {
     GtkStatefulWindow target(*window);
     if (!refresh_window_state(app.window_state.cache[window->label], target)) return;
