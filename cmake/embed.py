@@ -150,7 +150,8 @@ def main(argv):
     lines.append(f"  s.identifier = {cxx_string(shell.get('identifier', ''))};")
     for rule in shell.get("remote_access", []):
         windows = ", ".join(cxx_string(w) for w in rule.get("windows", []))
-        lines.append(f"  s.remote_access.push_back({{{cxx_string(rule.get('domain', ''))}, {{{windows}}}}});")
+        shell_api = "true" if rule.get("shell_api", True) else "false"
+        lines.append(f"  s.remote_access.push_back({{{cxx_string(rule.get('domain', ''))}, {{{windows}}}, {shell_api}}});")
     lines.append(f"  s.icon_png = {{icon_png_bytes, {len(icon)}}};")
     for i, (path, stored, compressed, size) in enumerate(assets):
         key = "/" + os.path.relpath(path, root).replace(os.sep, "/")

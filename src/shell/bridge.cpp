@@ -134,14 +134,17 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   const char* name = nullptr;
   const char* payload = nullptr;
   g_variant_get(parameters, "(&sb&s&s)", &url, &stale, &name, &payload);
-  auto admitted = check_remote_access({.frame_url = url, .stale = stale != FALSE, .window_label = window.label},
+  std::string_view facility = webkit_user_message_get_name(message);
+  auto admitted = check_remote_access({.frame_url = url,
+                                       .stale = stale != FALSE,
+                                       .window_label = window.label,
+                                       .shell_facility = facility != "invoke"},
                                       owner->settings.remote_access);
   if (!admitted) {
     reply_now(message, false, admitted.failure());
     return TRUE;
   }
 
-  std::string_view facility = webkit_user_message_get_name(message);
   if (facility == "invoke") {
     AppState& app = *owner;
     dispatch_command(app, std::move(owner), name, payload, message);

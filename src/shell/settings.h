@@ -8,10 +8,12 @@
 
 namespace zorvane::shell {
 
-// Pages of `domain` may use the script bridge in windows whose label is in `windows`.
+// Pages of `domain` may use the script bridge in windows whose label is in `windows`: its
+// commands always, the shell's own facilities (open, drag, full screen) when `shell_api`.
 struct RemoteAccessRule {
   std::string domain;
   std::vector<std::string> windows;
+  bool shell_api = true;
 };
 
 // One file of the asset bundle, served under the application's own origin.

@@ -62,6 +62,14 @@ TEST(RemoteAccessRule, StaleCallsAndEmptyRulesAreRefused) {
   EXPECT_FALSE(check_remote_access({"file:///tmp/x.html", false, "kova"}, empty_domain));
 }
 
+TEST(RemoteAccessRule, ShellFacilitiesNeedTheRulesShellApi) {
+  const std::vector<RemoteAccessRule> commands_only = {{"en.wikipedia.org", {"kova"}, false}};
+  EXPECT_TRUE(check_remote_access({"https://en.wikipedia.org/", false, "kova", false}, commands_only));
+  EXPECT_FALSE(check_remote_access({"https://en.wikipedia.org/", false, "kova", true}, commands_only));
+  EXPECT_TRUE(check_remote_access({"https://en.wikipedia.org/", false, "kova", true}, rules));
+  EXPECT_TRUE(check_remote_access({"zorvane://localhost/index.html", false, "kova", true}, commands_only));
+}
+
 TEST(RemoteAccessRule, AnyListedRuleAdmits) {
   const std::vector<RemoteAccessRule> two = {{"a.example", {"main"}}, {"b.example", {"kova", "main"}}};
   EXPECT_TRUE(check_remote_access({"https://b.example/", false, "kova"}, two));

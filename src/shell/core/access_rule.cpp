@@ -21,7 +21,8 @@ Outcome<> check_remote_access(const BridgeCaller& caller, std::span<const Remote
   std::string_view host_text = host ? host : "";
   for (const auto& rule : rules) {
     bool window_listed = std::ranges::find(rule.windows, caller.window_label) != rule.windows.end();
-    if (window_listed && !host_text.empty() && host_text == rule.domain) return {};
+    bool allowed = !caller.shell_facility || rule.shell_api;
+    if (window_listed && allowed && !host_text.empty() && host_text == rule.domain) return {};
   }
   return Failure{"refused: pages of \"" + std::string(host_text) + "\" in window \"" + std::string(caller.window_label) +
                  "\" may not call the application"};

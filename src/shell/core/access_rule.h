@@ -14,12 +14,14 @@ struct BridgeCaller {
   std::string_view frame_url;     // the calling frame's own URL, not the top-level page's
   bool stale = false;             // the calling function belongs to a document the frame no longer shows
   std::string_view window_label;  // the window whose view shows the frame
+  bool shell_facility = false;    // open, drag or full screen rather than a command
 };
 
 // Admitted when the frame's document comes from the asset bundle, or when the window's label
 // is listed by a rule and the host of the frame's URL equals that rule's domain letter for
-// letter (subdomains do not match; scheme and port are not compared). A stale call is never
-// admitted. A refusal carries the text the page's promise rejects with.
+// letter (subdomains do not match; scheme and port are not compared), and for a shell
+// facility the rule has `shell_api`. A stale call is never admitted. A refusal carries the
+// text the page's promise rejects with.
 Outcome<> check_remote_access(const BridgeCaller& caller, std::span<const RemoteAccessRule> rules);
 
 }  // namespace zorvane::shell
