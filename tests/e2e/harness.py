@@ -182,7 +182,7 @@ class Display:
         self.wm_home = tempfile.mkdtemp(prefix="zorvane-wm-")
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env({"HOME": self.wm_home}),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: self._wm_ready(), 10, message="openbox")
+        wait_until(lambda: self._wm_ready(), 30, message="openbox")
 
     def env(self, extra=None):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.name}
