@@ -29,6 +29,7 @@
 
 #include <webkit2/webkit-web-extension.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -39,17 +40,26 @@ struct Extension {
 };
 
 // Bound to one document of one frame: the functions installed for that document carry it.
+// Weak, so a function the page keeps holds neither the page nor the frame alive.
 struct DocumentBinding {
-  const Extension* extension;
+  DocumentBinding(const Extension& extension, WebKitWebPage* page, WebKitFrame* frame) : extension(extension) {
+    g_weak_ref_init(&this->page, page);
+    g_weak_ref_init(&this->frame, frame);
+  }
+  DocumentBinding(const DocumentBinding&) = delete;
+  DocumentBinding& operator=(const DocumentBinding&) = delete;
+  ~DocumentBinding() {
+    g_weak_ref_clear(&page);
+    g_weak_ref_clear(&frame);
+  }
+
+  const Extension& extension;
   GWeakRef page;
   GWeakRef frame;
 };
 
 void free_binding(gpointer data) {
-  auto* binding = static_cast<DocumentBinding*>(data);
-  g_weak_ref_clear(&binding->page);
-  g_weak_ref_clear(&binding->frame);
-  delete binding;
+  delete static_cast<DocumentBinding*>(data);
 }
 
 // Built-ins are taken before any page script runs, so a page that replaces Promise or JSON
@@ -102,12 +112,22 @@ std::string frame_url(const Extension& extension, WebKitFrame* frame) {
   return text ? text : "";
 }
 
+// The page's promise functions, held until the reply settles them.
 struct PendingCall {
+  PendingCall(JSCValue* resolve, JSCValue* reject)
+      : resolve(JSC_VALUE(g_object_ref(resolve))), reject(JSC_VALUE(g_object_ref(reject))) {}
+  PendingCall(const PendingCall&) = delete;
+  PendingCall& operator=(const PendingCall&) = delete;
+  ~PendingCall() {
+    g_object_unref(resolve);
+    g_object_unref(reject);
+  }
+
   JSCValue* resolve;
   JSCValue* reject;
 };
 
-void settle(PendingCall* pending, bool resolved, const char* payload) {
+void settle(std::unique_ptr<PendingCall> pending, bool resolved, const char* payload) {
   JSCContext* context = jsc_value_get_context(pending->resolve);
   if (resolved) {
     g_autoptr(JSCValue) value = jsc_value_new_from_json(context, payload);
@@ -117,13 +137,10 @@ void settle(PendingCall* pending, bool resolved, const char* payload) {
     g_autoptr(JSCValue) ignored = jsc_value_function_call(pending->reject, G_TYPE_STRING, payload, G_TYPE_NONE);
   }
   if (jsc_context_get_exception(context) != nullptr) jsc_context_clear_exception(context);
-  g_object_unref(pending->resolve);
-  g_object_unref(pending->reject);
-  delete pending;
 }
 
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* pending = static_cast<PendingCall*>(data);
+  std::unique_ptr<PendingCall> pending(static_cast<PendingCall*>(data));
   g_autoptr(GError) error = nullptr;
   g_autoptr(WebKitUserMessage) reply =
       webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
@@ -131,13 +148,13 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bs)"))) {
     std::string text = "the application did not answer the call";
     if (error != nullptr) text += std::string(": ") + error->message;
-    settle(pending, false, text.c_str());
+    settle(std::move(pending), false, text.c_str());
     return;
   }
   gboolean resolved = FALSE;
   const char* payload = nullptr;
   g_variant_get(parameters, "(b&s)", &resolved, &payload);
-  settle(pending, resolved, payload);
+  settle(std::move(pending), resolved, payload);
 }
 
 // send(facility, name, payload, resolve, reject), called by the page-side functions above.
@@ -151,10 +168,9 @@ void on_send(GPtrArray* arguments, gpointer data) {
 
   g_autoptr(WebKitWebPage) page = static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page));
   g_autoptr(WebKitFrame) frame = static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame));
-  auto* pending = new PendingCall{static_cast<JSCValue*>(g_object_ref(resolve)),
-                                  static_cast<JSCValue*>(g_object_ref(reject))};
+  auto pending = std::make_unique<PendingCall>(resolve, reject);
   if (page == nullptr || frame == nullptr) {
-    settle(pending, false, "the frame of this call is gone");
+    settle(std::move(pending), false, "the frame of this call is gone");
     return;
   }
 
@@ -162,17 +178,16 @@ void on_send(GPtrArray* arguments, gpointer data) {
   // another document now, the call must not borrow that document's URL.
   g_autoptr(JSCContext) current = webkit_frame_get_js_context(frame);
   bool stale = current == nullptr || jsc_context_get_current() != current;
-  std::string url = frame_url(*binding->extension, frame);
+  std::string url = frame_url(binding->extension, frame);
 
-  gchar* facility = valid_utf8(jsc_value_to_string(argument(0)));
+  g_autofree gchar* facility = valid_utf8(jsc_value_to_string(argument(0)));
   gchar* name = valid_utf8(jsc_value_to_string(argument(1)));
   gchar* payload = valid_utf8(jsc_value_to_string(argument(2)));
   gchar* url_text = valid_utf8(g_strdup(url.c_str()));
   GVariant* parameters = g_variant_new("(@sb@s@s)", g_variant_new_take_string(url_text), stale,
                                        g_variant_new_take_string(name), g_variant_new_take_string(payload));
-  WebKitUserMessage* message = webkit_user_message_new(facility, parameters);
-  g_free(facility);
-  webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending);
+  WebKitUserMessage* message = webkit_user_message_new(facility, parameters);  // floating: sending takes it
+  webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending.release());
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer data) {
@@ -181,9 +196,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
   if (context == nullptr) return;
 
-  auto* binding = new DocumentBinding{extension, {}, {}};
-  g_weak_ref_init(&binding->page, page);
-  g_weak_ref_init(&binding->frame, frame);
+  auto* binding = new DocumentBinding(*extension, page, frame);
   g_autoptr(JSCValue) send = jsc_value_new_function_variadic(context, nullptr, G_CALLBACK(on_send), binding,
                                                              free_binding, G_TYPE_NONE);
   g_autoptr(JSCValue) install = jsc_context_evaluate(context, install_source, -1);
