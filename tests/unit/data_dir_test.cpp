@@ -7,20 +7,13 @@
 #include <map>
 
 #include "shell/core/user_dirs.h"
+#include "../support/temp_folder.h"
 #include "util/data_dir.h"
 
 namespace zorvane {
 namespace {
 namespace fs = std::filesystem;
-
-struct TempHome {
-  fs::path path;
-  TempHome() {
-    char name[] = "/tmp/zorvane-unit-XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~TempHome() { fs::remove_all(path); }
-};
+using TempHome = testing::TempFolder;
 
 shell::EnvLookup env_of(std::map<std::string, std::string> values) {
   return [values = std::move(values)](const char* name) -> std::optional<std::string> {

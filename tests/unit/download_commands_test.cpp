@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../support/local_http_server.h"
+#include "../support/temp_folder.h"
 #include "app/invoke/commands.h"
 
 namespace zorvane {
@@ -26,19 +27,12 @@ const std::string start = "Start downloading~";
 const std::string success = "Download successful, saved to download directory~";
 const std::string failure = "Download failed, please check your network connection~";
 
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
+std::string read_file(const fs::path& path) { return testing::read_all(path); }
 
 class DownloadCommands : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("LANG", "C", 1);
-    char pattern[] = "/tmp/zorvane-downloads-XXXXXX";
-    home = mkdtemp(pattern);
     downloads = home / "Downloads";
     fs::create_directory(downloads);
     host.show_message = [this](std::string message) {
@@ -47,7 +41,6 @@ class DownloadCommands : public ::testing::Test {
     };
     host.download_dir = [this] { return std::optional<fs::path>(downloads); };
   }
-  void TearDown() override { fs::remove_all(home); }
 
   // Every entry of the Downloads folder, hidden ones included, sorted.
   std::vector<std::string> entries() const {
@@ -66,7 +59,8 @@ class DownloadCommands : public ::testing::Test {
     return download_file(host, DownloadFileParams{url, filename});
   }
 
-  fs::path home;
+  testing::TempFolder folder;
+  const fs::path& home = folder.path;
   fs::path downloads;
   DownloadHost host;
   std::mutex mutex;

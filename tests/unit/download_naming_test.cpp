@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/temp_folder.h"
 #include "util/check_file_or_append.h"
 #include "util/download_message.h"
 #include "util/js_string.h"
@@ -20,16 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/zorvane-naming-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempFolder() { fs::remove_all(path); }
-  void add_file(const std::string& name) const { std::ofstream(path / name) << "x"; }
-  fs::path path;
-};
+using testing::TempFolder;
+
+void add_file(const TempFolder& folder, const std::string& name) { std::ofstream(folder.path / name) << "x"; }
 
 TEST(CheckFileOrAppend, NumberedNameTable) {
   struct Case {
@@ -59,7 +53,7 @@ TEST(CheckFileOrAppend, NumberedNameTable) {
   };
   for (const auto& c : cases) {
     TempFolder folder;
-    for (const auto& name : c.existing) folder.add_file(name);
+    for (const auto& name : c.existing) add_file(folder, name);
     EXPECT_EQ(check_file_or_append((folder.path / c.requested).string()), (folder.path / c.expected).string())
         << "requested " << c.requested;
   }

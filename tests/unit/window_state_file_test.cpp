@@ -7,24 +7,13 @@
 #include <iterator>
 
 #include "shell/core/window_state_logic.h"
+#include "../support/temp_folder.h"
 
 namespace zorvane::shell {
 namespace {
 namespace fs = std::filesystem;
-
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    char name[] = "/tmp/zorvane-unit-XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~TempFolder() { fs::remove_all(path); }
-};
-
-std::string read_all(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::read_all;
+using testing::TempFolder;
 
 void write_all(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
