@@ -66,12 +66,8 @@ void dispatch_command(AppState& app, std::shared_ptr<AppState> owner, const char
     responder.reject("command " + std::string(name) + " not found");
     return;
   }
-  std::string_view json = arguments;
-  std::string buffer;
-  buffer.reserve(json.size() + 64);  // spare room a SIMD parser reads past the end
-  buffer.assign(json);
   app.builder.on_command(AppHandle{std::move(owner)},
-                         CommandCall{.name = name, .arguments_json = std::move(buffer), .responder = std::move(responder)});
+                         CommandCall{.name = name, .arguments_json = arguments, .responder = std::move(responder)});
 }
 
 void on_opened(GObject*, GAsyncResult* result, gpointer data) {

@@ -124,8 +124,7 @@ class Responder {
 
 struct CommandCall {
   std::string name;
-  // The argument object as JSON text. The buffer keeps at least 64 spare bytes of capacity
-  // past its end, so a SIMD parser can read it in place.
+  // The argument object as JSON text; the command owns it and may parse it in place.
   std::string arguments_json;
   Responder responder;
 };
