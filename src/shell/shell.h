@@ -46,6 +46,8 @@ struct WindowDescription {
   double height = 600;
   bool file_drop_enabled = true;  // off: dropped files reach the page as drag events
   std::vector<std::string> init_scripts;  // document-start, all frames, in this order
+  // X11 window managers offer no title bar laid over the page: on this desktop both styles
+  // keep the ordinary title bar (a macOS backend would honour Transparent).
   TitleBarStyle title_bar_style = TitleBarStyle::Visible;
 };
 
@@ -170,8 +172,6 @@ Outcome<WindowRef> create_window(const AppHandle& app, WindowDescription descrip
 
 // The window with this label, or null. Any thread.
 WindowRef get_window(const AppHandle& app, std::string_view label);
-
-std::string label_of(const WindowRef& window);
 
 // Window requests. On the main thread they take effect at once; from another thread they
 // are queued to the main loop in order and not awaited. A failure means the request could

@@ -117,10 +117,6 @@ WindowRef get_window(const AppHandle& app, std::string_view label) {
   return nullptr;
 }
 
-std::string label_of(const WindowRef& window) {
-  return window->label;
-}
-
 namespace {
 
 // Performs `request` on the main thread: at once when already there, else queued.

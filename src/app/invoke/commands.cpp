@@ -17,15 +17,27 @@ struct Destination {
   std::string name;
 };
 
-Outcome<Destination> prepare_destination(const DownloadHost& host, std::string_view requested_name) {
+// The Downloads folder and the file name to use there, for commands and the view's downloads.
+struct Target {
+  std::filesystem::path folder;
+  std::string name;
+};
+
+Outcome<Target> download_target(const DownloadHost& host, std::string_view requested_name) {
   auto name = download_file_name(requested_name);
   if (!name) return Failure{name.failure()};
   auto folder = host.download_dir();
   if (!folder) return Failure{"the Downloads folder cannot be determined: no home folder"};
-  auto file = create_unnamed_file(*folder);
+  return Target{std::move(*folder), std::move(name).value()};
+}
+
+Outcome<Destination> prepare_destination(const DownloadHost& host, std::string_view requested_name) {
+  auto target = download_target(host, requested_name);
+  if (!target) return Failure{target.failure()};
+  auto file = create_unnamed_file(target.value().folder);
   if (!file) return Failure{file.failure()};
-  if (auto fits = check_name_length(file.value(), name.value()); !fits) return Failure{fits.failure()};
-  return Destination{std::move(file).value(), std::move(name).value()};
+  if (auto fits = check_name_length(file.value(), target.value().name); !fits) return Failure{fits.failure()};
+  return Destination{std::move(file).value(), std::move(target.value().name)};
 }
 
 // The start toast, the work, then exactly one end toast.
@@ -81,11 +93,9 @@ Outcome<std::filesystem::path> download_file_by_binary(const DownloadHost& host,
 Outcome<std::filesystem::path> claim_web_download(const DownloadHost& host, std::string_view suggested_name) {
   host.show_message(get_download_message(DownloadMessageKind::Start));
   auto claimed = [&]() -> Outcome<std::filesystem::path> {
-    auto name = download_file_name(suggested_name);
-    if (!name) return Failure{name.failure()};
-    auto folder = host.download_dir();
-    if (!folder) return Failure{"the Downloads folder cannot be determined: no home folder"};
-    return create_file_under_free_name(*folder, std::move(name).value());
+    auto target = download_target(host, suggested_name);
+    if (!target) return Failure{target.failure()};
+    return create_file_under_free_name(target.value().folder, std::move(target.value().name));
   }();
   if (!claimed) host.show_message(get_download_message(DownloadMessageKind::Failure));
   return claimed;
