@@ -1,0 +1,276 @@
+"""scripts/new-app without the package step: the settings folder it writes, the icon it
+picks, and the input it refuses."""
+import ctypes
+import ctypes.util
+import importlib.machinery
+import importlib.util
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from PIL import Image
+
+from new_app_support import NEW_APP, ROOT, Site, closed_port_address, ico, png, run_new_app, svg
+
+BLUE, GREEN, RED, YELLOW, ORANGE, TEAL, PURPLE, GREY = (
+    (20, 40, 200), (30, 160, 60), (210, 30, 30), (230, 210, 20), (240, 130, 10), (10, 140, 150),
+    (120, 40, 160), (128, 128, 128))
+
+
+def load_tool():
+    loader = importlib.machinery.SourceFileLoader("new_app", NEW_APP)
+    spec = importlib.util.spec_from_loader("new_app", loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    return module
+
+
+def read_json(path):
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def page(head):
+    return ("text/html; charset=utf-8", f"<!doctype html><html><head>{head}</head><body>hi</body></html>".encode())
+
+
+def close_to(pixel, colour, tolerance=12):
+    return all(abs(a - b) <= tolerance for a, b in zip(pixel[:3], colour)) and pixel[3] == 255
+
+
+class WorkFolder(unittest.TestCase):
+    def setUp(self):
+        temp = tempfile.TemporaryDirectory()
+        self.addCleanup(temp.cleanup)
+        self.work = temp.name
+
+    def make_app(self, address, *extra, name="Test App"):
+        out = os.path.join(self.work, "app")
+        result = run_new_app([address, "--name", name, "--out", out, "--settings-only", *extra], self.work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, f"Settings folder: {out}\n")
+        return out
+
+    def icon(self, folder):
+        with Image.open(os.path.join(folder, "png", "icon_512.png")) as image:
+            self.assertEqual(image.format, "PNG")
+            self.assertEqual(image.size, (512, 512))
+            return image.convert("RGBA")
+
+
+class SiteIconTest(WorkFolder):
+    """The icon comes from the manifest, then apple-touch-icon, then the favicon; within the
+    first kind that gives an image the largest wins; PNG, ICO and SVG end as 512 px squares."""
+
+    def test_icon_sources(self):
+        sites = {
+            "manifest icons: the largest for any use, resolved against the manifest": ({
+                "/": page('<link rel="manifest" href="/static/app.webmanifest">'
+                          '<link rel="apple-touch-icon" href="/touch.png">'
+                          '<link rel="icon" href="/favicon.ico">'),
+                "/static/app.webmanifest": ("application/manifest+json", json.dumps({"icons": [
+                    {"src": "i/192.png", "sizes": "192x192", "type": "image/png"},
+                    {"src": "i/512.png", "sizes": "512x512", "type": "image/png"},
+                    {"src": "i/mask.png", "sizes": "1024x1024", "purpose": "maskable"},
+                    {"src": "i/missing.png", "sizes": "2048x2048"}]}).encode()),
+                "/static/i/192.png": ("image/png", png(BLUE, 192)),
+                "/static/i/512.png": ("image/png", png(GREEN, 512)),
+                "/static/i/mask.png": ("image/png", png(RED, 1024)),
+                "/touch.png": ("image/png", png(YELLOW, 180)),
+                "/favicon.ico": ("image/x-icon", ico([(256, GREY)])),
+            }, GREEN),
+            "a broken manifest falls back to the apple-touch-icon": ({
+                "/": page('<link rel="manifest" href="/missing.json">'
+                          '<link rel="icon" sizes="32x32" href="/fav.png">'
+                          '<link rel="apple-touch-icon" href="/touch.png">'),
+                "/touch.png": ("image/png", png(ORANGE, 180)),
+                "/fav.png": ("image/png", png(RED, 32)),
+            }, ORANGE),
+            "only /favicon.ico: its largest entry": ({
+                "/": page("<title>plain</title>"),
+                "/favicon.ico": ("image/x-icon", ico([(16, RED), (64, TEAL), (32, BLUE)])),
+            }, TEAL),
+            "an SVG icon link, not square": ({
+                "/": page('<base href="/assets/"><link rel="icon" type="image/svg+xml" href="logo.svg">'),
+                "/assets/logo.svg": ("image/svg+xml", svg(PURPLE, 200, 100)),
+            }, PURPLE),
+        }
+        for n, (label, (files, colour)) in enumerate(sites.items()):
+            with self.subTest(label), Site(files) as site:
+                folder = self.make_app(site.address)
+                icon = self.icon(folder)
+                self.assertTrue(close_to(icon.getpixel((256, 256)), colour), icon.getpixel((256, 256)))
+                os.rename(folder, os.path.join(self.work, f"site{n}"))
+        self.assertEqual(icon.getpixel((256, 20))[3], 0, "the wide SVG is centred on transparency")
+
+    def test_monogram_when_the_site_offers_no_icon_or_cannot_be_reached(self):
+        with Site({"/": page("<title>nothing</title>")}) as site:
+            folders = [self.make_app(site.address, name="zebra Works")]
+            self.assertIn("/favicon.ico", site.requested)
+        os.rename(folders[0], os.path.join(self.work, "first"))
+        folders[0] = os.path.join(self.work, "first")
+        folders.append(self.make_app(closed_port_address(), name="Zebra"))
+        icons = [self.icon(folder) for folder in folders]
+        for icon in icons:
+            self.assertEqual(icon.getpixel((0, 0))[3], 0, "rounded corners")
+            background = icon.getpixel((30, 256))
+            self.assertEqual(background[3], 255)
+            self.assertGreater(max(background[:3]) - min(background[:3]), 60, "a colour, not grey")
+            letter = [icon.getpixel((x, y)) for x in range(150, 362, 4) for y in range(150, 362, 4)]
+            self.assertTrue(any(close_to(p, (255, 255, 255), 0) for p in letter), "a white letter")
+        # The same host gives the same colour, and the letter is the name's first, upper-cased.
+        self.assertEqual(icons[0].getpixel((30, 256)), icons[1].getpixel((30, 256)))
+        self.assertEqual(list(icons[0].getdata()), list(icons[1].getdata()))
+
+    def test_given_icon_wins_and_the_site_is_not_asked(self):
+        icon_file = os.path.join(self.work, "logo.jpg")
+        Image.new("RGB", (300, 200), ORANGE).save(icon_file, format="JPEG", quality=95)
+        with Site({"/": page('<link rel="icon" href="/fav.png">'), "/fav.png": ("image/png", png(RED, 64))}) as site:
+            folder = self.make_app(site.address, "--icon", icon_file)
+            self.assertEqual(site.requested, [])
+        icon = self.icon(folder)
+        self.assertTrue(close_to(icon.getpixel((256, 256)), ORANGE), icon.getpixel((256, 256)))
+        self.assertEqual(icon.getpixel((256, 30))[3], 0, "padded to a square")
+
+
+class SettingsFolderTest(WorkFolder):
+    def test_values_from_the_address_name_and_defaults(self):
+        defaults = {name: read_json(os.path.join(ROOT, "settings", name))
+                    for name in ("kova.json", "shell.json")}
+        address = closed_port_address() + "start?x=1"
+        os.mkdir(os.path.join(self.work, "app"))  # an existing empty folder is filled
+        folder = self.make_app(address, name="  Café Reader ")
+
+        kova = read_json(os.path.join(folder, "kova.json"))
+        self.assertEqual(kova["windows"][0]["url"], address)
+        self.assertEqual(kova["windows"][0]["url_type"], "web")
+        self.assertEqual(kova["user_agent"], defaults["kova.json"]["user_agent"])
+        self.assertEqual(kova["windows"][0]["width"], defaults["kova.json"]["windows"][0]["width"])
+
+        shell = read_json(os.path.join(folder, "shell.json"))
+        self.assertEqual(shell["product_name"], "Café Reader")
+        self.assertEqual(shell["identifier"], "_1._0._0._127")
+        self.assertEqual(shell["remote_access"][0]["domain"], "127.0.0.1")
+        self.assertEqual(shell["version"], defaults["shell.json"]["version"])
+        self.assertEqual(shell["tray_icon"]["path"], "png/icon_512.png")
+
+        hosts = read_json(os.path.join(folder, "page-hosts.json"))
+        self.assertEqual(hosts, {"external_download_hosts": [], "external_target_hosts": []})
+
+        # The folder carries its asset bundle: the build's embedding step finds it inside.
+        listed = subprocess.run([sys.executable, os.path.join(ROOT, "cmake", "embed.py"), "--list-deps", folder],
+                                capture_output=True, text=True, check=True).stdout.split()
+        self.assertEqual(listed, [os.path.join(folder, "dist", "index.html")])
+        with open(os.path.join(ROOT, "dist", "index.html"), "rb") as original, open(listed[0], "rb") as copy:
+            self.assertEqual(original.read(), copy.read())
+        self.assertEqual(sorted(os.listdir(self.work)), ["app"], "no temporary folder left")
+
+    def test_given_identifier_and_default_folder_name(self):
+        with Site({"/": page("")}) as site:
+            host_address = site.address.replace("127.0.0.1", "localhost")
+            for args, folder_name in (([], "localhost.app"), (["--identifier", "org.Example.Reader"], "org.Example.Reader")):
+                with self.subTest(args):
+                    result = run_new_app([host_address, "--name", "R", "--settings-only", *args], self.work)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    folder = os.path.join(self.work, folder_name)
+                    self.assertEqual(result.stdout, f"Settings folder: {folder}\n")
+                    shell = read_json(os.path.join(folder, "shell.json"))
+                    self.assertEqual(shell["identifier"], folder_name)
+                    self.assertEqual(shell["remote_access"][0]["domain"], "localhost")
+
+
+class BadInputTest(WorkFolder):
+    def test_each_bad_input_is_refused_with_one_line_and_leaves_nothing(self):
+        address = closed_port_address()
+        text_file = os.path.join(self.work, "notes.txt")
+        with open(text_file, "w") as f:
+            f.write("not an image\n")
+        cut_png = os.path.join(self.work, "cut.png")
+        with open(cut_png, "wb") as f:
+            f.write(png(RED, 64)[:60])
+        bad_svg = os.path.join(self.work, "bad.svg")
+        with open(bad_svg, "w") as f:
+            f.write("<svg xmlns='http://www.w3.org/2000/svg'><rect")
+        full = os.path.join(self.work, "full")
+        os.mkdir(full)
+        with open(os.path.join(full, "keep.txt"), "w") as f:
+            f.write("mine")
+        cases = [
+            (["ftp://example.com/", "--name", "A"], "is not an http or https address"),
+            (["example.com", "--name", "A"], "is not an http or https address"),
+            (["https://", "--name", "A"], "has no host"),
+            (["http:///path", "--name", "A"], "has no host"),
+            (["https://exa mple.com/", "--name", "A"], "has no valid host"),
+            (["https://example.com:99999/", "--name", "A"], "is not valid"),
+            (["https://user:secret@example.com/", "--name", "A"], "user name or password"),
+            ([address, "--name", ""], "the name is empty"),
+            ([address, "--name", "   "], "the name is empty"),
+            ([address, "--name", "Bad\x07Bell"], "holds control characters"),
+            ([address, "--name", "Two\nLines"], "holds control characters"),
+            ([address], "the following arguments are required: --name"),
+            ([address, "--name", "A", "--identifier", "1st.example"], "is not a valid application id"),
+            ([address, "--name", "A", "--identifier", "single"], "is not a valid application id"),
+            ([address, "--name", "A", "--icon", os.path.join(self.work, "missing.png")], "cannot read the icon"),
+            ([address, "--name", "A", "--icon", self.work], "cannot read the icon"),
+            ([address, "--name", "A", "--icon", text_file], "is not an image"),
+            ([address, "--name", "A", "--icon", cut_png], "is not an image"),
+            ([address, "--name", "A", "--icon", bad_svg], "is not an image"),
+            ([address, "--name", "A", "--out", full], "exists and is not empty"),
+            ([address, "--name", "A", "--out", text_file], "exists and is not a folder"),
+            ([address, "--name", "A", "--out", os.path.join(self.work, "no", "such")], "does not exist"),
+        ]
+        before = sorted(os.listdir(self.work))
+        for args, message in cases:
+            with self.subTest(args=args):
+                if "--out" not in args:
+                    args = args + ["--out", os.path.join(self.work, "app")]
+                result = run_new_app(args + ["--settings-only"], self.work)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stdout, "")
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertTrue(lines[0].startswith("new-app: "), lines[0])
+                self.assertIn(message, lines[0])
+                self.assertEqual(sorted(os.listdir(self.work)), before)
+        self.assertEqual(os.listdir(full), ["keep.txt"])
+
+
+class IdentifierTest(unittest.TestCase):
+    def test_derived_identifiers_are_valid_application_ids(self):
+        tool = load_tool()
+        gio = ctypes.CDLL(ctypes.util.find_library("gio-2.0"))
+        gio.g_application_id_is_valid.argtypes = [ctypes.c_char_p]
+        glib_accepts = lambda text: bool(gio.g_application_id_is_valid(text.encode()))
+        derived = {
+            "app.example.com": "com.example.app",
+            "Example.COM": "com.example",
+            "my-site.example.co.uk": "uk.co.example.my_site",
+            "7zip.org": "org._7zip",
+            "a.b-2.3com.net": "net._3com.b_2.a",
+            "localhost": "localhost.app",
+            "127.0.0.1": "_1._0._0._127",
+            "::1": "_1.app",
+            "xn--bcher-kva.example": "example.xn__bcher_kva",
+        }
+        for host, expected in derived.items():
+            with self.subTest(host):
+                self.assertEqual(tool.identifier_from_host(host), expected)
+                self.assertTrue(glib_accepts(expected))
+        for text in ["com.example.app", "org.my-app.Mail", "_a.b", "a", "", ".a.b", "a..b", "1a.b",
+                     "a.1b", "a.b.", "com.exa mple", "com.exämple", "a." + "b" * 254, "a." + "b" * 253]:
+            with self.subTest(text):
+                self.assertEqual(tool.is_valid_application_id(text), glib_accepts(text))
+
+    def test_host_is_taken_as_the_page_reports_it(self):
+        tool = load_tool()
+        for address, host in [("https://Bücher.Example/x", "xn--bcher-kva.example"),
+                              ("http://[::1]:8080/", "::1"), ("https://example.com.:443/", "example.com")]:
+            with self.subTest(address):
+                self.assertEqual(tool.parse_address(address), (address, host))
+
+
+if __name__ == "__main__":
+    unittest.main()
