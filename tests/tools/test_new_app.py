@@ -210,6 +210,8 @@ class BadInputTest(WorkFolder):
             ([address, "--name", "   "], "the name is empty"),
             ([address, "--name", "Bad\x07Bell"], "holds control characters"),
             ([address, "--name", "Two\nLines"], "holds control characters"),
+            ([address, "--name", "A/B"], "cannot name a folder"),
+            ([address, "--name", ".."], "cannot name a folder"),
             ([address], "the following arguments are required: --name"),
             ([address, "--name", "A", "--identifier", "1st.example"], "is not a valid application id"),
             ([address, "--name", "A", "--identifier", "single"], "is not a valid application id"),
