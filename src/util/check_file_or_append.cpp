@@ -37,20 +37,32 @@ Outcome<std::string> download_file_name(std::string_view requested) {
   return std::string(name);
 }
 
-std::string numbered_file_name(std::string_view name) {
+std::string numbered_file_name(std::string_view name, std::size_t longest) {
   std::size_t dot = name.rfind('.');
   bool has_extension = dot != std::string_view::npos && dot > 0;
   std::string_view stem = has_extension ? name.substr(0, dot) : name;
+  std::string_view extension = has_extension ? name.substr(dot) : std::string_view();
 
-  std::string numbered;
+  std::string_view base = stem;
+  std::string number = "1";
   std::size_t dash = stem.rfind('-');
   std::uint32_t count = 0;
   if (dash != std::string_view::npos && parse_count(stem.substr(dash + 1), count)) {
-    numbered = std::string(stem.substr(0, dash)) + "-" + std::to_string(static_cast<std::uint32_t>(count + 1));
-  } else {
-    numbered = std::string(stem) + "-1";
+    base = stem.substr(0, dash);
+    number = std::to_string(static_cast<std::uint32_t>(count + 1));
   }
-  if (has_extension) numbered += name.substr(dot);
+  // Too long for the folder: the base gives way, whole characters at a time, so that the
+  // number and the extension (which says what the file is) stay.
+  std::size_t fixed = 1 + number.size() + extension.size();
+  if (base.size() + fixed > longest && fixed < longest) {
+    std::size_t cut = longest - fixed;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+    base = base.substr(0, cut);
+  }
+  std::string numbered(base);
+  numbered += '-';
+  numbered += number;
+  numbered += extension;
   return numbered;
 }
 

@@ -59,6 +59,22 @@ TEST(CheckFileOrAppend, NumberedNameTable) {
   }
 }
 
+TEST(CheckFileOrAppend, NumberedNamesShortenTheStemToFit) {
+  struct Case {
+    std::string name;
+    std::size_t longest;
+    std::string expected;
+  };
+  const std::string e = "\xc3\xa9";  // é, two bytes
+  for (const auto& c : {Case{"abcdef.txt", 10, "abcd-1.txt"}, Case{"abc-9.txt", 9, "ab-10.txt"},
+                        Case{e + e + e + ".txt", 9, e + "-1.txt"},  // never half a character
+                        Case{"README", 6, "READ-1"}, Case{"abcdef.txt", 12, "abcdef-1.txt"},
+                        // The extension leaves no room: the name stays too long and is refused later.
+                        Case{"x.verylongextension", 10, "x-1.verylongextension"}}) {
+    EXPECT_EQ(numbered_file_name(c.name, c.longest), c.expected) << c.name;
+  }
+}
+
 TEST(CheckFileOrAppend, FoldersCountAsTakenAndDanglingLinksAsFree) {
   TempFolder folder;
   fs::create_directory(folder.path / "photos.zip");
