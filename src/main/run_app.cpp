@@ -27,6 +27,7 @@ void run_app() {
   builder.on_command = invoke_handler;
   builder.on_web_download = web_download_handler();
   builder.setup = [config = std::move(config), data_dir = std::move(data_dir)](shell::AppHandle app) mutable {
+    remove_stale_downloads(app);
     shell::WindowRef window = get_window(app, std::move(config), std::move(data_dir));
     if (!shell::show(window)) fatal_without_text();
   };

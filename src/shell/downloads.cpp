@@ -1,5 +1,7 @@
 // The web view's own downloads (an attachment, content it cannot show): the program's handler
-// creates the file, off the main thread, and WebKit fills it.
+// creates a partial file off the main thread, WebKit fills it, and the handler keeps or removes
+// it, again off the main thread, once WebKit is done.
+#include <libsoup/soup.h>
 #include <unistd.h>
 
 #include <memory>
@@ -11,10 +13,14 @@ namespace zorvane::shell {
 namespace {
 
 constexpr const char* state_key = "zorvane-download";
+constexpr const char* log_domain = "zorvane-downloads";
+// WebKit writes next to the destination under this suffix first.
+constexpr const char* engine_suffix = ".wkdownload";
 
 struct DownloadState {
   std::weak_ptr<AppState> app;
-  std::optional<std::filesystem::path> destination;  // once claimed
+  std::string suggested_name;
+  std::optional<std::filesystem::path> partial;  // once claimed
   bool failed = false;
   bool finished = false;
 };
@@ -23,26 +29,47 @@ DownloadState* state_of(WebKitDownload* download) {
   return static_cast<DownloadState*>(g_object_get_data(G_OBJECT(download), state_key));
 }
 
-// A download that did not complete leaves nothing under its name: WebKit may have written
-// part of it, or nothing into the file that was claimed for it.
-void end_claimed(DownloadState& state) {
+// The body's length as the server announced it, when the bytes WebKit counts are the bytes
+// announced: not for a chunked body, nor for one the network layer decodes.
+std::optional<std::uint64_t> announced_length(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
+  if (!headers || soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH) return std::nullopt;
+  const char* coding = soup_message_headers_get_one(headers, "Content-Encoding");
+  if (coding && g_ascii_strcasecmp(coding, "identity") != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
+}
+
+// Hands the filled (or failed) partial file to the handler, off the main thread.
+void end_claimed(WebKitDownload* download, DownloadState& state) {
   auto app = state.app.lock();
-  bool completed = !state.failed;
-  if (!completed) {
-    (void)spawn_task([path = *state.destination] { unlink(path.c_str()); });
-  }
-  if (app && app->builder.on_web_download.ended) app->builder.on_web_download.ended(AppHandle{app}, completed);
+  WebDownloadEnd end{
+      .partial = *state.partial,
+      .suggested_name = state.suggested_name,
+      .failed = state.failed,
+      .announced_length = announced_length(download),
+      .received_length = webkit_download_get_received_data_length(download),
+  };
+  if (!app || !app->builder.on_web_download.ended) return;
+  auto started = spawn_task([app = AppHandle{app}, end = std::move(end)]() mutable {
+    // WebKit removes its own file of a failed download; one left by a cancel that came too
+    // early for it goes here.
+    if (end.failed) unlink((end.partial.string() + engine_suffix).c_str());
+    app.state->builder.on_web_download.ended(app, std::move(end));
+  });
+  if (!started) g_log(log_domain, G_LOG_LEVEL_DEBUG, "download end not handled: %s", started.failure().c_str());
 }
 
 void use_claim(const std::shared_ptr<WebKitDownload>& download, const Outcome<std::filesystem::path>& claimed) {
   DownloadState* state = state_of(download.get());
   if (!claimed) {
+    g_log(log_domain, G_LOG_LEVEL_DEBUG, "download refused: %s", claimed.failure().c_str());
     webkit_download_cancel(download.get());
     return;
   }
-  state->destination = claimed.value();
+  state->partial = claimed.value();
   if (state->finished) {  // failed while the file was being claimed
-    end_claimed(*state);
+    end_claimed(download.get(), *state);
     return;
   }
   g_autofree char* uri = g_filename_to_uri(claimed.value().c_str(), nullptr, nullptr);
@@ -55,9 +82,12 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, 
   DownloadState* state = state_of(download);
   auto app = state->app.lock();
   if (!app || !app->builder.on_web_download.claim) return FALSE;
+  state->suggested_name = suggested_name ? suggested_name : "";
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  WebDownloadStart start{state->suggested_name, response ? webkit_uri_response_get_status_code(response) : 0};
   std::shared_ptr<WebKitDownload> held(WEBKIT_DOWNLOAD(g_object_ref(download)), g_object_unref);
-  auto started = spawn_task([app = AppHandle{app}, held, name = std::string(suggested_name ? suggested_name : "")] {
-    auto claimed = app.state->builder.on_web_download.claim(app, name);
+  auto started = spawn_task([app = AppHandle{app}, held, start = std::move(start)] {
+    auto claimed = app.state->builder.on_web_download.claim(app, start);
     run_on_main([held, claimed = std::move(claimed)] { use_claim(held, claimed); });
   });
   if (!started) webkit_download_cancel(download);
@@ -71,7 +101,7 @@ void on_failed(WebKitDownload* download, GError*, gpointer) {
 void on_finished(WebKitDownload* download, gpointer) {
   DownloadState* state = state_of(download);
   state->finished = true;
-  if (state->destination) end_claimed(*state);
+  if (state->partial) end_claimed(download, *state);
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {

@@ -5,6 +5,7 @@
 // appears in it, so another desktop backend can stand behind the same functions.
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -136,13 +137,26 @@ struct CommandCall {
 // A navigation answered as an attachment, or with content the view cannot show, becomes a
 // download; the program decides where it is saved and hears how it ended. Without a handler
 // the web view's own handling applies.
+struct WebDownloadStart {
+  std::string suggested_name;
+  unsigned status = 0;  // the final HTTP status; 0 for other schemes
+};
+
+struct WebDownloadEnd {
+  std::filesystem::path partial;  // the file the claim created, which the web view filled
+  std::string suggested_name;
+  bool failed = false;  // the web view reported a failure, or the download was cancelled
+  std::optional<std::uint64_t> announced_length;  // the body's length as the server announced it
+  std::uint64_t received_length = 0;
+};
+
 struct WebDownloadHandler {
-  // On a worker thread: creates the file the download is saved to (exclusively, so the name is
-  // the download's alone) and returns its path; a failure cancels the download.
-  std::function<Outcome<std::filesystem::path>(AppHandle app, std::string suggested_name)> claim;
-  // On the main thread, once for every claimed download: whether it completed. A download that
-  // failed or was cancelled has had its file removed.
-  std::function<void(AppHandle app, bool completed)> ended;
+  // On a worker thread: creates the file the download is written to (exclusively, so it is the
+  // download's alone) and returns its path; a failure cancels the download.
+  std::function<Outcome<std::filesystem::path>(AppHandle app, WebDownloadStart start)> claim;
+  // On a worker thread, once for every claimed download when the web view is done with it: the
+  // handler keeps or removes the file.
+  std::function<void(AppHandle app, WebDownloadEnd end)> ended;
 };
 
 // --- Building and running -----------------------------------------------------------------

@@ -1,11 +1,15 @@
 #include "util/unnamed_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <random>
 
 #include "util/check_file_or_append.h"
@@ -18,19 +22,53 @@ Failure os_failure(int error_number = errno) {
   return Failure{os_error_text(error_number)};
 }
 
+// The longest name the folder's file system takes.
+std::size_t longest_name_in(int folder) {
+  long longest = fpathconf(folder, _PC_NAME_MAX);
+  return longest > 0 ? static_cast<std::size_t>(longest) : SIZE_MAX;
+}
+
 // The first name of `name`'s numbered sequence that nothing in the folder has; links are
 // followed as check_file_or_append does.
 std::string free_name_in(int folder, std::string name) {
   struct stat status {};
-  while (fstatat(folder, name.c_str(), &status, 0) == 0) name = numbered_file_name(name);
+  std::size_t longest = longest_name_in(folder);
+  while (fstatat(folder, name.c_str(), &status, 0) == 0) name = numbered_file_name(name, longest);
   return name;
 }
 
-// Where unnamed files are not supported: a hidden name nobody else uses, created exclusively.
+constexpr std::string_view partial_prefix = ".zorvane-download-";
+constexpr std::string_view partial_suffix = ".part";
+// The web view writes a download to a file of its own next to the destination first.
+constexpr std::string_view engine_suffix = ".wkdownload";
+
+// A partial file's name carries the process that writes it, so that a later start can tell
+// the files of a process that is gone from those of one that still runs.
+std::string new_partial_name(std::random_device& random) {
+  return std::string(partial_prefix) + std::to_string(getpid()) + "-" + std::to_string(random()) +
+         std::to_string(random()) + std::string(partial_suffix);
+}
+
+// The writer of `name` when it is a partial file name of this program (with or without the
+// web view's suffix), else 0.
+pid_t partial_file_owner(std::string_view name) {
+  if (name.size() > engine_suffix.size() && name.ends_with(engine_suffix)) name.remove_suffix(engine_suffix.size());
+  if (!name.starts_with(partial_prefix) || !name.ends_with(partial_suffix)) return 0;
+  name = name.substr(partial_prefix.size(), name.size() - partial_prefix.size() - partial_suffix.size());
+  std::size_t dash = name.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == name.size() || dash > 9) return 0;
+  auto digits = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(name.substr(0, dash)) || !digits(name.substr(dash + 1))) return 0;
+  return static_cast<pid_t>(std::stol(std::string(name.substr(0, dash))));
+}
+
+// A hidden name nobody else uses, created exclusively.
 Outcome<UniqueFd> create_hidden_file(int folder, std::string& name) {
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = ".zorvane-download-" + std::to_string(random()) + std::to_string(random()) + ".part";
+    name = new_partial_name(random);
     int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) return UniqueFd(fd);
     if (errno != EEXIST) return os_failure();
@@ -100,8 +138,7 @@ Outcome<UnnamedFile> create_unnamed_file(const std::filesystem::path& folder) {
 }
 
 Outcome<> check_name_length(const UnnamedFile& file, std::string_view name) {
-  long longest = fpathconf(file.folder.get(), _PC_NAME_MAX);
-  if (longest > 0 && name.size() > static_cast<std::size_t>(longest)) return os_failure(ENAMETOOLONG);
+  if (name.size() > longest_name_in(file.folder.get())) return os_failure(ENAMETOOLONG);
   return {};
 }
 
@@ -124,23 +161,55 @@ Outcome<std::filesystem::path> link_under_free_name(UnnamedFile& file, std::stri
     if (error == 0) break;
     if (error != EEXIST) return os_failure(error);
     // Taken since it was tested (by another download, or by a link that cannot be examined).
-    name = free_name_in(file.folder.get(), numbered_file_name(name));
+    name = free_name_in(file.folder.get(), numbered_file_name(name, longest_name_in(file.folder.get())));
   }
   file.temporary_name.clear();
   file.file = UniqueFd();
   return file.folder_path / name;
 }
 
-Outcome<std::filesystem::path> create_file_under_free_name(const std::filesystem::path& folder, std::string name) {
+Outcome<std::filesystem::path> create_partial_file(const std::filesystem::path& folder, std::string_view final_name) {
   UniqueFd opened(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!opened) return os_failure();
-  name = free_name_in(opened.get(), std::move(name));
-  for (;;) {
-    UniqueFd file(openat(opened.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (file) return folder / name;
-    if (errno != EEXIST) return os_failure();
-    name = free_name_in(opened.get(), numbered_file_name(name));
+  if (final_name.size() > longest_name_in(opened.get())) return os_failure(ENAMETOOLONG);
+  std::string name;
+  auto created = create_hidden_file(opened.get(), name);
+  if (!created) return Failure{created.failure()};
+  return folder / name;
+}
+
+Outcome<std::filesystem::path> name_partial_file(const std::filesystem::path& partial, std::string name) {
+  UnnamedFile file;
+  file.folder_path = partial.parent_path();
+  file.temporary_name = partial.filename().string();
+  file.folder = UniqueFd(open(file.folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!file.folder) {
+    int error = errno;
+    unlink(partial.c_str());
+    return os_failure(error);
   }
+  return link_under_free_name(file, std::move(name));
+}
+
+Outcome<int> remove_stale_partial_files(const std::filesystem::path& folder) {
+  UniqueFd opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!opened) return os_failure();
+  struct CloseDir {
+    void operator()(DIR* listing) const { closedir(listing); }
+  };
+  std::unique_ptr<DIR, CloseDir> listing(fdopendir(dup(opened.get())));
+  if (!listing) return os_failure();
+  int removed = 0;
+  while (dirent* entry = readdir(listing.get())) {
+    pid_t owner = partial_file_owner(entry->d_name);
+    if (owner <= 0) continue;
+    // A process that still runs (or that this one may not signal) keeps its files.
+    if (kill(owner, 0) == 0 || errno != ESRCH) continue;
+    struct stat status {};
+    if (fstatat(opened.get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) continue;
+    if (unlinkat(opened.get(), entry->d_name, 0) == 0) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace zorvane

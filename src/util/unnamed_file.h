@@ -60,9 +60,20 @@ Outcome<> write_all(UnnamedFile& file, std::span<const std::uint8_t> bytes);
 // this fails.
 Outcome<std::filesystem::path> link_under_free_name(UnnamedFile& file, std::string name);
 
-// Creates an empty file under the first free name of `name`'s numbered sequence in `folder`,
-// exclusively and without following a link; returns its path. For a writer that needs the
-// name at once (the web view's own downloads).
-Outcome<std::filesystem::path> create_file_under_free_name(const std::filesystem::path& folder, std::string name);
+// Partial files, for a writer that needs a path to write to (the web view's own downloads):
+// an empty file created exclusively in `folder` under a hidden name plainly this program's
+// and carrying the writing process, ".zorvane-download-<pid>-<random>.part" (also the name
+// of an unnamed file where the file system has none). Fails with "File name too long" when
+// `final_name` could never be given to it.
+Outcome<std::filesystem::path> create_partial_file(const std::filesystem::path& folder, std::string_view final_name);
+
+// Gives the completed partial file the first free name of `name`'s numbered sequence in its
+// folder, never replacing an entry; returns the full path. The partial name is gone either way.
+Outcome<std::filesystem::path> name_partial_file(const std::filesystem::path& partial, std::string name);
+
+// Removes the partial files in `folder` (with or without the web view's ".wkdownload" suffix)
+// whose writing process no longer runs: what a process that was killed left behind. Only
+// regular files named exactly so are touched. Returns how many were removed.
+Outcome<int> remove_stale_partial_files(const std::filesystem::path& folder);
 
 }  // namespace zorvane

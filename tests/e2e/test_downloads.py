@@ -1,6 +1,7 @@
 """Downloads land in the Downloads folder under a free name, with a start and an end toast in
 the language of LANG: link clicks routed to download_file, and the web view's own downloads."""
 import os
+import threading
 import unittest
 
 import harness
@@ -72,6 +73,81 @@ class DownloadsTest(harness.AppTest):
         self.assertFalse(os.path.exists(os.path.join(self.home, "outside.csv")))  # the link was not followed
         harness.wait_until(lambda: sorted(os.listdir(self.downloads)) == ["data-1.csv", "data.csv"], 5,
                            message="nothing left of the broken download")
+
+    def attachment_page(self, path):
+        """A page that goes to `path`, an attachment, which becomes a download of the web view."""
+        return page(TOAST_PROBE + "<script>addEventListener('load', () => {"
+                    f"  setTimeout(() => {{ location.href = '{path}'; }}, 300);"
+                    "});</script>")
+
+    def test_an_error_status_of_a_web_view_download_keeps_nothing(self):
+        self.server.route("/gone", b"<h1>not here</h1>" * 100, status=404, content_type="application/octet-stream",
+                          headers={"Content-Disposition": 'attachment; filename="report.pdf"'})
+        self.server.route("/start", self.attachment_page("/gone"))
+        self.start_app()
+        self.assertEqual(self.wait_toasts(2), ["Start downloading~",
+                                               "Download failed, please check your network connection~"])
+        harness.wait_until(lambda: os.listdir(self.downloads) == [], 5, message="nothing in Downloads")
+
+    def test_a_web_view_download_cut_short_keeps_nothing(self):
+        def cut_short(handler):
+            handler.send_response(200)
+            handler.send_header("Content-Type", "application/octet-stream")
+            handler.send_header("Content-Disposition", 'attachment; filename="big.bin"')
+            handler.send_header("Content-Length", "4000000")
+            handler.send_header("Connection", "close")
+            handler.end_headers()
+            handler.wfile.write(b"x" * 2000000)
+            handler.wfile.flush()
+            handler.close_connection = True
+
+        self.server.route_handler("/big", cut_short)
+        self.server.route("/start", self.attachment_page("/big"))
+        self.start_app()
+        self.assertEqual(self.wait_toasts(2), ["Start downloading~",
+                                               "Download failed, please check your network connection~"])
+        harness.wait_until(lambda: os.listdir(self.downloads) == [], 5, message="nothing in Downloads")
+
+    def test_a_killed_download_never_holds_its_name_and_is_cleared_at_the_next_start(self):
+        sent = threading.Event()
+        release = threading.Event()
+
+        def slow(handler):
+            handler.send_response(200)
+            handler.send_header("Content-Type", "application/octet-stream")
+            handler.send_header("Content-Disposition", 'attachment; filename="big.bin"')
+            handler.send_header("Content-Length", "4000000")
+            handler.end_headers()
+            handler.wfile.write(b"x" * 1000000)
+            handler.wfile.flush()
+            sent.set()
+            release.wait(30)
+
+        self.addCleanup(release.set)
+        self.server.route_handler("/big", slow)
+        self.server.route("/start", self.attachment_page("/big"))
+        # The user's own files, whatever their names, are never touched.
+        own = ["big.part", ".zorvane-download-notes.part", ".zorvane-download-1-2.part.bak"]
+        for name in own:
+            with open(os.path.join(self.downloads, name), "w") as f:
+                f.write("mine")
+        app = self.start_app()
+        self.wait_toasts(1)
+        self.assertTrue(sent.wait(10))
+        partial = lambda: [n for n in os.listdir(self.downloads) if n not in own]
+        harness.wait_until(lambda: any(os.path.getsize(os.path.join(self.downloads, n)) > 0 for n in partial()), 10,
+                           message="the download is being written")
+        app.kill()
+        left = partial()
+        self.assertTrue(left)
+        for name in left:
+            self.assertRegex(name, r"^\.zorvane-download-\d+-\d+\.part(\.wkdownload)?$")
+        release.set()
+
+        self.server.route("/start", page(TOAST_PROBE))
+        self.start_app()
+        harness.wait_until(lambda: sorted(os.listdir(self.downloads)) == sorted(own), 10,
+                           message="the partial files are removed")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 // real files in a temporary Downloads folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "../support/local_http_server.h"
 #include "../support/temp_folder.h"
 #include "app/invoke/commands.h"
+#include "util/unnamed_file.h"
 
 namespace zorvane {
 namespace {
@@ -68,14 +70,26 @@ class DownloadCommands : public ::testing::Test {
   LocalHttpServer server;
 };
 
-TEST_F(DownloadCommands, AnyResponseIsSavedUnderTheRequestedNameWithClientDefaults) {
-  server.route("/missing.pdf", [](int c, const auto&) {
-    LocalHttpServer::respond(c, 404, "<h1>gone</h1>", "Content-Disposition: attachment; filename=\"other.txt\"\r\n");
+struct Settled {
+  bool done = false;
+  bool resolved = false;
+  std::string payload;
+};
+
+shell::CommandCall call_of(std::string name, std::string arguments, Settled& settled) {
+  return shell::CommandCall{std::move(name), std::move(arguments), shell::Responder([&settled](bool resolved, std::string payload) {
+                              settled = Settled{true, resolved, std::move(payload)};
+                            })};
+}
+
+TEST_F(DownloadCommands, TheBodyIsSavedUnderTheRequestedNameWithClientDefaults) {
+  server.route("/files/1", [](int c, const auto&) {
+    LocalHttpServer::respond(c, 200, "<h1>report</h1>", "Content-Disposition: attachment; filename=\"other.txt\"\r\n");
   });
-  auto saved = fetch(server.url("/missing.pdf"), "dir/report.pdf");
+  auto saved = fetch(server.url("/files/1"), "dir/report.pdf");
   ASSERT_TRUE(saved) << saved.failure();
   EXPECT_EQ(saved.value(), downloads / "report.pdf");
-  EXPECT_EQ(read_file(downloads / "report.pdf"), "<h1>gone</h1>");
+  EXPECT_EQ(read_file(downloads / "report.pdf"), "<h1>report</h1>");
   EXPECT_EQ(entries(), std::vector<std::string>{"report.pdf"});
   EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, success}));
 
@@ -188,14 +202,55 @@ TEST_F(DownloadCommands, AHangingServerHoldsUpNothing) {
   EXPECT_EQ(entries(), std::vector<std::string>{"quick.txt"});
 }
 
-TEST_F(DownloadCommands, AConnectionCutMidBodyLeavesNothing) {
-  server.route("/cut", [](int c, const auto&) {
-    LocalHttpServer::send_all(c, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(50000, 'x'));
+TEST_F(DownloadCommands, AnErrorStatusFailsNamingItAndLeavesNothing) {
+  struct Case {
+    std::string path;
+    std::string failure;
+  };
+  server.route("/missing", [](int c, const auto&) { LocalHttpServer::respond(c, 404, "<h1>gone</h1>"); });
+  server.route("/broken", [](int c, const auto&) { LocalHttpServer::respond(c, 500, ""); });
+  server.route("/moved", [this](int c, const auto&) {
+    LocalHttpServer::respond(c, 302, "", "Location: " + server.url("/missing") + "\r\n");
   });
-  auto outcome = fetch(server.url("/cut"), "cut.bin");
-  ASSERT_FALSE(outcome);
-  EXPECT_TRUE(entries().empty());
-  EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, failure}));
+  server.route("/big-error", [](int c, const auto&) { LocalHttpServer::respond(c, 503, std::string(1 << 20, 'e')); });
+  server.route("/chunked-error", [](int c, const auto&) {
+    LocalHttpServer::send_all(c, "HTTP/1.1 410 Gone\r\nTransfer-Encoding: chunked\r\n\r\n5\r\ngone!\r\n0\r\n\r\n");
+  });
+  for (const auto& c : {Case{"/missing", "HTTP 404"}, Case{"/broken", "HTTP 500"}, Case{"/moved", "HTTP 404"},
+                        Case{"/big-error", "HTTP 503"}, Case{"/chunked-error", "HTTP 410"}}) {
+    toasts.clear();
+    Settled settled;
+    run_command(Command::DownloadFile, host,
+                call_of("download_file", R"({"params":{"url":")" + server.url(c.path) + R"(","filename":"report.pdf"}})",
+                        settled));
+    EXPECT_FALSE(settled.resolved) << c.path;
+    EXPECT_EQ(settled.payload, c.failure) << c.path;
+    EXPECT_TRUE(entries().empty()) << c.path;
+    EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, failure})) << c.path;
+  }
+}
+
+TEST_F(DownloadCommands, ABodyCutShortLeavesNothing) {
+  const std::string plain = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(50000, 'x');
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" "c350\r\n" +
+                              std::string(50000, 'x') + "\r\n";  // no last chunk
+  const std::string chunk_cut = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" "186a0\r\n" +
+                                std::string(50000, 'x');  // inside a chunk
+  for (const std::string& answer : {plain, chunked, chunk_cut}) {
+    toasts.clear();
+    server.route("/cut", [answer](int c, const auto&) { LocalHttpServer::send_all(c, answer); });
+    auto outcome = fetch(server.url("/cut"), "cut.bin");
+    EXPECT_FALSE(outcome) << answer.substr(0, 60);
+    EXPECT_TRUE(entries().empty());
+    EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, failure}));
+  }
+  // The same bodies complete are saved.
+  server.route("/whole", [](int c, const auto&) {
+    LocalHttpServer::send_all(c, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" "3\r\nabc\r\n0\r\n\r\n");
+  });
+  auto whole = fetch(server.url("/whole"), "whole.bin");
+  ASSERT_TRUE(whole) << whole.failure();
+  EXPECT_EQ(read_file(whole.value()), "abc");
 }
 
 TEST_F(DownloadCommands, FailuresBeforeAnyTrafficLeaveNothing) {
@@ -238,6 +293,23 @@ TEST_F(DownloadCommands, SymbolicLinksInDownloadsAreNeverFollowed) {
   EXPECT_EQ(read_file(home / "kept.txt"), "kept");
 }
 
+TEST_F(DownloadCommands, ANameOfTheLongestLengthCanBeSavedAgain) {
+  std::string e = "\xc3\xa9";  // é
+  std::string name;
+  for (int i = 0; i < 125; ++i) name += e;
+  name += "a.pdf";  // 255 bytes, the usual limit
+  ASSERT_EQ(name.size(), 255u);
+  std::string shortened;
+  for (int i = 0; i < 124; ++i) shortened += e;
+  std::vector<std::string> saved_as;
+  for (int i = 0; i < 3; ++i) {
+    auto saved = download_file_by_binary(host, BinaryDownloadParams{name, {'x'}});
+    ASSERT_TRUE(saved) << saved.failure();
+    saved_as.push_back(saved.value().filename().string());
+  }
+  EXPECT_EQ(saved_as, (std::vector<std::string>{name, shortened + "-1.pdf", shortened + "-2.pdf"}));
+}
+
 TEST_F(DownloadCommands, BinaryBytesAreWrittenExactly) {
   std::vector<std::uint8_t> bytes;
   for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<std::uint8_t>((i * 37) % 256));
@@ -252,42 +324,126 @@ TEST_F(DownloadCommands, BinaryBytesAreWrittenExactly) {
   EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, success, start, success}));
 }
 
-TEST_F(DownloadCommands, TheWebViewsDownloadsClaimDistinctFiles) {
+// The web view's downloads: a hidden partial file while the web view writes, the final free
+// name only once the body is complete.
+TEST_F(DownloadCommands, TheWebViewsDownloadsAreNamedOnlyWhenComplete) {
+  std::ofstream(downloads / "data.csv") << "the user's own file";
   constexpr int count = 20;
   std::vector<Outcome<fs::path>> claims(count, Failure{"not run"});
   std::vector<std::thread> threads;
   for (int i = 0; i < count; ++i) {
-    threads.emplace_back([&, i] { claims[i] = claim_web_download(host, "../data.csv"); });
+    threads.emplace_back([&, i] { claims[i] = claim_web_download(host, {"../data.csv", 200}); });
   }
   for (auto& thread : threads) thread.join();
-  std::vector<std::string> expected = {"data.csv"};
-  for (int i = 1; i < count; ++i) expected.push_back("data-" + std::to_string(i) + ".csv");
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(entries(), expected);
+  std::string partial_prefix = ".zorvane-download-" + std::to_string(getpid()) + "-";
   for (const auto& claim : claims) {
     ASSERT_TRUE(claim) << claim.failure();
+    EXPECT_EQ(claim.value().parent_path(), downloads);
+    EXPECT_TRUE(claim.value().filename().string().starts_with(partial_prefix)) << claim.value();
+    EXPECT_TRUE(claim.value().filename().string().ends_with(".part")) << claim.value();
     EXPECT_EQ(fs::file_size(claim.value()), 0u);
   }
+  EXPECT_EQ(entries().size(), count + 1u);  // distinct partial files, the final name untouched
   EXPECT_EQ(recorded_toasts(), std::vector<std::string>(count, start));
 
   toasts.clear();
-  end_web_download(host, true);
-  end_web_download(host, false);
-  fs::remove_all(downloads);
-  EXPECT_EQ(claim_web_download(host, "x.csv").failure(), "No such file or directory (os error 2)");
-  EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{success, failure, start, failure}));
+  std::vector<Outcome<fs::path>> ends(count, Failure{"not run"});
+  threads.clear();
+  for (int i = 0; i < count; ++i) {
+    std::ofstream(claims[i].value()) << "row " << i;
+    std::uint64_t length = i < 10 ? 5 : 6;
+    threads.emplace_back([&, i, length] {
+      ends[i] = end_web_download(host, {claims[i].value(), "../data.csv", false, length, length});
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::vector<std::string> expected = {"data.csv"};
+  for (int i = 1; i <= count; ++i) expected.push_back("data-" + std::to_string(i) + ".csv");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries(), expected);
+  for (int i = 0; i < count; ++i) {
+    ASSERT_TRUE(ends[i]) << ends[i].failure();
+    EXPECT_EQ(read_file(ends[i].value()), "row " + std::to_string(i));
+  }
+  EXPECT_EQ(read_file(downloads / "data.csv"), "the user's own file");
+  EXPECT_EQ(recorded_toasts(), std::vector<std::string>(count, success));
 }
 
-struct Settled {
-  bool done = false;
-  bool resolved = false;
-  std::string payload;
-};
+TEST_F(DownloadCommands, AWebViewDownloadThatFailedOrCameShortLeavesNothing) {
+  struct Case {
+    bool failed;
+    std::optional<std::uint64_t> announced;
+    std::uint64_t received;
+  };
+  for (const auto& c : {Case{true, std::nullopt, 5}, Case{false, 4000000, 2000000}, Case{false, 5, 9},
+                        Case{true, 5, 5}}) {
+    toasts.clear();
+    auto partial = claim_web_download(host, {"big.bin", 200});
+    ASSERT_TRUE(partial) << partial.failure();
+    std::ofstream(partial.value()) << "12345";
+    EXPECT_FALSE(end_web_download(host, {partial.value(), "big.bin", c.failed, c.announced, c.received}));
+    EXPECT_TRUE(entries().empty()) << c.received;
+    EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, failure}));
+  }
+  // An unknown length (chunked, or decoded by the network layer) is complete when nothing failed.
+  auto partial = claim_web_download(host, {"big.bin", 200});
+  ASSERT_TRUE(partial);
+  EXPECT_TRUE(end_web_download(host, {partial.value(), "big.bin", false, std::nullopt, 123}));
+  EXPECT_EQ(entries(), std::vector<std::string>{"big.bin"});
+}
 
-shell::CommandCall call_of(std::string name, std::string arguments, Settled& settled) {
-  return shell::CommandCall{std::move(name), std::move(arguments), shell::Responder([&settled](bool resolved, std::string payload) {
-                              settled = Settled{true, resolved, std::move(payload)};
-                            })};
+TEST_F(DownloadCommands, AWebViewDownloadIsRefusedBeforeAnyFileIsMade) {
+  struct Case {
+    shell::WebDownloadStart start;
+    bool remove_downloads;
+    std::string text;
+  };
+  for (const auto& c : {Case{{"page.html", 404}, false, "HTTP 404"}, Case{{"page.html", 500}, false, "HTTP 500"},
+                        Case{{std::string(256, 'n'), 200}, false, "File name too long (os error 36)"},
+                        Case{{"bad\nname", 200}, false, "the file name contains a control character"},
+                        Case{{"x.csv", 200}, true, "No such file or directory (os error 2)"}}) {
+    toasts.clear();
+    if (c.remove_downloads) fs::remove_all(downloads);
+    auto claimed = claim_web_download(host, c.start);
+    ASSERT_FALSE(claimed);
+    EXPECT_EQ(claimed.failure(), c.text);
+    if (!c.remove_downloads) {
+      EXPECT_TRUE(entries().empty());
+    }
+    EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, failure}));
+  }
+}
+
+// Partial files of a process that is gone are removed; those of a running process, and every
+// other name, stay.
+TEST_F(DownloadCommands, StalePartialFilesAreRemoved) {
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  std::string dead = ".zorvane-download-" + std::to_string(gone) + "-1234.part";
+  std::string live = ".zorvane-download-" + std::to_string(getpid()) + "-1234.part";
+  std::vector<std::string> stale = {dead, dead + ".wkdownload"};
+  std::vector<std::string> kept = {live, live + ".wkdownload", "report.pdf",
+                                   ".zorvane-download-" + std::to_string(gone) + "-1234.part.old",
+                                   ".zorvane-download-" + std::to_string(gone) + "-x.part",
+                                   "zorvane-download-" + std::to_string(gone) + "-1.part",
+                                   ".zorvane-download-" + std::to_string(gone) + ".part"};
+  for (const auto& name : stale) std::ofstream(downloads / name) << "x";
+  for (const auto& name : kept) std::ofstream(downloads / name) << "x";
+  std::string folder_name = ".zorvane-download-" + std::to_string(gone) + "-99.part";
+  fs::create_directory(downloads / folder_name);
+  std::string link_name = ".zorvane-download-" + std::to_string(gone) + "-98.part";
+  fs::create_symlink(home / "elsewhere", downloads / link_name);
+  kept.push_back(folder_name);
+  kept.push_back(link_name);
+
+  auto removed = remove_stale_partial_files(downloads);
+  ASSERT_TRUE(removed) << removed.failure();
+  EXPECT_EQ(removed.value(), 2);
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(entries(), kept);
+  EXPECT_FALSE(remove_stale_partial_files(home / "missing"));
 }
 
 TEST_F(DownloadCommands, DispatchSettlesThePromise) {

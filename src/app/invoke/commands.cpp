@@ -1,5 +1,8 @@
 #include "app/invoke/commands.h"
 
+#include <unistd.h>
+
+#include <string>
 #include <utility>
 
 #include "app/invoke/http_get.h"
@@ -90,19 +93,32 @@ Outcome<std::filesystem::path> download_file_by_binary(const DownloadHost& host,
   });
 }
 
-Outcome<std::filesystem::path> claim_web_download(const DownloadHost& host, std::string_view suggested_name) {
+Outcome<std::filesystem::path> claim_web_download(const DownloadHost& host, const shell::WebDownloadStart& start) {
   host.show_message(get_download_message(DownloadMessageKind::Start));
   auto claimed = [&]() -> Outcome<std::filesystem::path> {
-    auto target = download_target(host, suggested_name);
+    if (start.status >= 400) return Failure{"HTTP " + std::to_string(start.status)};
+    auto target = download_target(host, start.suggested_name);
     if (!target) return Failure{target.failure()};
-    return create_file_under_free_name(target.value().folder, std::move(target.value().name));
+    return create_partial_file(target.value().folder, target.value().name);
   }();
   if (!claimed) host.show_message(get_download_message(DownloadMessageKind::Failure));
   return claimed;
 }
 
-void end_web_download(const DownloadHost& host, bool completed) {
-  host.show_message(get_download_message(completed ? DownloadMessageKind::Success : DownloadMessageKind::Failure));
+Outcome<std::filesystem::path> end_web_download(const DownloadHost& host, const shell::WebDownloadEnd& end) {
+  auto saved = [&]() -> Outcome<std::filesystem::path> {
+    if (end.failed) return Failure{"the download did not complete"};
+    if (end.announced_length && *end.announced_length != end.received_length) {
+      return Failure{"received " + std::to_string(end.received_length) + " of " +
+                     std::to_string(*end.announced_length) + " bytes"};
+    }
+    auto name = download_file_name(end.suggested_name);  // accepted when it was claimed
+    if (!name) return Failure{name.failure()};
+    return name_partial_file(end.partial, std::move(name).value());
+  }();
+  if (!saved) unlink(end.partial.c_str());  // gone already when naming failed
+  host.show_message(get_download_message(saved ? DownloadMessageKind::Success : DownloadMessageKind::Failure));
+  return saved;
 }
 
 std::optional<Command> find_command(std::string_view name) {

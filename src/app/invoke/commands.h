@@ -22,8 +22,8 @@ struct DownloadHost {
   std::function<std::optional<std::filesystem::path>()> download_dir;
 };
 
-// GET of `url` (http or https, up to 10 redirects, no time-out, the status not examined),
-// the body streamed into a file that gets a free name derived from `filename` in the
+// GET of `url` (http or https, up to 10 redirects, no time-out; a final status of 400 or more
+// fails with "HTTP <status>"), the body streamed into a file that gets a free name derived from `filename` in the
 // Downloads folder once the body is complete. A start toast, then one end toast. Returns
 // the path saved to.
 Outcome<std::filesystem::path> download_file(const DownloadHost& host, DownloadFileParams params);
@@ -31,11 +31,15 @@ Outcome<std::filesystem::path> download_file(const DownloadHost& host, DownloadF
 // `binary` saved under a free name derived from `filename`, with the same toasts.
 Outcome<std::filesystem::path> download_file_by_binary(const DownloadHost& host, BinaryDownloadParams params);
 
-// A download the web view makes itself: the start toast and an empty file created under a
-// free name derived from `suggested_name`, which the web view then fills (the failure toast
-// when no file can be created). `end_web_download` shows the end toast.
-Outcome<std::filesystem::path> claim_web_download(const DownloadHost& host, std::string_view suggested_name);
-void end_web_download(const DownloadHost& host, bool completed);
+// A download the web view makes itself: the start toast, then a partial file created in the
+// Downloads folder for the web view to fill (the failure toast, and no file, for a status of
+// 400 or more, a refused name or a missing folder). Returns the partial file's path.
+Outcome<std::filesystem::path> claim_web_download(const DownloadHost& host, const shell::WebDownloadStart& start);
+
+// The end of one: a download that failed, or whose length differs from the announced one, has
+// its partial file removed; a complete one gets a free name derived from the suggested name.
+// Then the end toast. Returns the path saved to.
+Outcome<std::filesystem::path> end_web_download(const DownloadHost& host, const shell::WebDownloadEnd& end);
 
 enum class Command { DownloadFile, DownloadFileByBinary };
 

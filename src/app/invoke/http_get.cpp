@@ -5,20 +5,32 @@
 #include <climits>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace zorvane {
 namespace {
 
 struct Transfer {
+  CURL* client;
   const BodySink& sink;
-  std::optional<Failure> sink_failure;
+  std::optional<Failure> failure;  // ours, ahead of the client's own
 };
+
+// An error status (after redirects) is a failed download, not a body.
+std::optional<Failure> status_failure(CURL* client) {
+  long status = 0;
+  curl_easy_getinfo(client, CURLINFO_RESPONSE_CODE, &status);
+  if (status >= 400) return Failure{"HTTP " + std::to_string(status)};
+  return std::nullopt;
+}
 
 std::size_t on_body(char* data, std::size_t, std::size_t size, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
+  transfer.failure = status_failure(transfer.client);
+  if (transfer.failure) return CURL_WRITEFUNC_ERROR;
   auto taken = transfer.sink({reinterpret_cast<const std::uint8_t*>(data), size});
   if (taken) return size;
-  transfer.sink_failure = Failure{taken.failure()};
+  transfer.failure = Failure{taken.failure()};
   return CURL_WRITEFUNC_ERROR;
 }
 
@@ -44,9 +56,9 @@ Outcome<> http_get(const std::string& url, const BodySink& sink) {
   if (auto checked = check_address(url); !checked) return checked;
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> client(curl_easy_init(), curl_easy_cleanup);
   if (!client) return Failure{"the HTTP client could not be set up"};
-  Transfer transfer{sink, std::nullopt};
-  char detail[CURL_ERROR_SIZE] = {};
   CURL* c = client.get();
+  Transfer transfer{c, sink, std::nullopt};
+  char detail[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -61,12 +73,15 @@ Outcome<> http_get(const std::string& url, const BodySink& sink) {
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
   CURLcode code = curl_easy_perform(c);
-  if (transfer.sink_failure) return *transfer.sink_failure;
+  if (transfer.failure) return *transfer.failure;
+  // A body cut short (fewer bytes than announced, a chunked body without its last chunk)
+  // is reported here, as CURLE_PARTIAL_FILE or a receive error.
   if (code != CURLE_OK) {
     std::string text = curl_easy_strerror(code);
     if (detail[0] != '\0') text += std::string(": ") + detail;
     return Failure{text};
   }
+  if (auto status = status_failure(c)) return *status;  // an error with an empty body
   return {};
 }
 

@@ -14,7 +14,9 @@ using BodySink = std::function<Outcome<>(std::span<const std::uint8_t> piece)>;
 
 // One GET of `url` with a client of its own and the client's defaults: no header of ours, no
 // user agent, no cookies; http and https only, also for redirects; at most 10 redirects; no
-// time-out; any status is a body. Blocks the calling thread until the body is complete.
+// time-out. A final status of 400 or more fails with "HTTP <status>" before any of its body
+// reaches `sink`; so does a body that ends before its announced length or last chunk. Blocks
+// the calling thread until the body is complete.
 Outcome<> http_get(const std::string& url, const BodySink& sink);
 
 }  // namespace zorvane

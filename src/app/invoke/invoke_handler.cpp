@@ -1,11 +1,19 @@
 #include "app/invoke/invoke_handler.h"
 
+#include <glib.h>
+
 #include <memory>
 
 #include "app/window/get_window.h"
 #include "util/show_toast.h"
+#include "util/unnamed_file.h"
 
 namespace zorvane {
+namespace {
+
+constexpr const char* log_domain = "zorvane-downloads";
+
+}  // namespace
 
 DownloadHost download_host(const shell::AppHandle& app) {
   shell::WindowRef window = shell::get_window(app, main_window_label);
@@ -19,11 +27,21 @@ DownloadHost download_host(const shell::AppHandle& app) {
 
 shell::WebDownloadHandler web_download_handler() {
   return shell::WebDownloadHandler{
-      .claim = [](shell::AppHandle app, std::string suggested_name) {
-        return claim_web_download(download_host(app), suggested_name);
+      .claim = [](shell::AppHandle app, shell::WebDownloadStart start) {
+        return claim_web_download(download_host(app), start);
       },
-      .ended = [](shell::AppHandle app, bool completed) { end_web_download(download_host(app), completed); },
+      .ended = [](shell::AppHandle app, shell::WebDownloadEnd end) { (void)end_web_download(download_host(app), end); },
   };
+}
+
+void remove_stale_downloads(const shell::AppHandle& app) {
+  auto started = shell::spawn_task([app] {
+    auto folder = shell::download_dir(app);
+    if (!folder) return;
+    auto removed = remove_stale_partial_files(*folder);
+    if (!removed) g_log(log_domain, G_LOG_LEVEL_DEBUG, "partial files not looked for: %s", removed.failure().c_str());
+  });
+  if (!started) g_log(log_domain, G_LOG_LEVEL_DEBUG, "partial files not looked for: %s", started.failure().c_str());
 }
 
 void invoke_handler(shell::AppHandle app, shell::CommandCall call) {

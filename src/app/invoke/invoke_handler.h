@@ -12,6 +12,10 @@ void invoke_handler(shell::AppHandle app, shell::CommandCall call);
 // Names, creates and toasts the downloads the web view starts by itself, as the commands do.
 shell::WebDownloadHandler web_download_handler();
 
+// Removes, on a task of its own, the partial files of downloads that a killed process of this
+// program left in the Downloads folder.
+void remove_stale_downloads(const shell::AppHandle& app);
+
 // The toasts of the main window (found now, by its label) and the Downloads folder.
 DownloadHost download_host(const shell::AppHandle& app);
 
