@@ -63,7 +63,8 @@ class WorkFolder(unittest.TestCase):
 
 class SiteIconTest(WorkFolder):
     """The icon comes from the manifest, then apple-touch-icon, then the favicon; within the
-    first kind that gives an image the largest wins; PNG, ICO and SVG end as 512 px squares."""
+    first kind that gives an image the largest wins (a larger icon of a later kind does not);
+    PNG, ICO and SVG end as 512 px squares."""
 
     def test_icon_sources(self):
         sites = {
@@ -72,22 +73,22 @@ class SiteIconTest(WorkFolder):
                           '<link rel="apple-touch-icon" href="/touch.png">'
                           '<link rel="icon" href="/favicon.ico">'),
                 "/static/app.webmanifest": ("application/manifest+json", json.dumps({"icons": [
+                    {"src": "i/96.png", "sizes": "96x96", "type": "image/png"},
                     {"src": "i/192.png", "sizes": "192x192", "type": "image/png"},
-                    {"src": "i/512.png", "sizes": "512x512", "type": "image/png"},
                     {"src": "i/mask.png", "sizes": "1024x1024", "purpose": "maskable"},
                     {"src": "i/missing.png", "sizes": "2048x2048"}]}).encode()),
-                "/static/i/192.png": ("image/png", png(BLUE, 192)),
-                "/static/i/512.png": ("image/png", png(GREEN, 512)),
+                "/static/i/96.png": ("image/png", png(BLUE, 96)),
+                "/static/i/192.png": ("image/png", png(GREEN, 192)),
                 "/static/i/mask.png": ("image/png", png(RED, 1024)),
                 "/touch.png": ("image/png", png(YELLOW, 180)),
                 "/favicon.ico": ("image/x-icon", ico([(256, GREY)])),
             }, GREEN),
             "a broken manifest falls back to the apple-touch-icon": ({
                 "/": page('<link rel="manifest" href="/missing.json">'
-                          '<link rel="icon" sizes="32x32" href="/fav.png">'
+                          '<link rel="icon" sizes="256x256" href="/fav.png">'
                           '<link rel="apple-touch-icon" href="/touch.png">'),
                 "/touch.png": ("image/png", png(ORANGE, 180)),
-                "/fav.png": ("image/png", png(RED, 32)),
+                "/fav.png": ("image/png", png(RED, 256)),
             }, ORANGE),
             "only /favicon.ico: its largest entry": ({
                 "/": page("<title>plain</title>"),
