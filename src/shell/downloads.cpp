@@ -21,6 +21,7 @@ struct DownloadState {
   std::weak_ptr<AppState> app;
   std::string suggested_name;
   std::optional<std::filesystem::path> partial;  // once claimed
+  std::shared_ptr<DownloadLine> line;  // while WebKit writes the file
   bool failed = false;
   bool finished = false;
 };
@@ -38,6 +39,14 @@ std::optional<std::uint64_t> announced_length(WebKitDownload* download) {
   const char* coding = soup_message_headers_get_one(headers, "Content-Encoding");
   if (coding && g_ascii_strcasecmp(coding, "identity") != 0) return std::nullopt;
   return static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
+}
+
+WindowRef window_of(AppState& app, WebKitWebView* view) {
+  std::lock_guard lock(app.windows_mutex);
+  for (const auto& window : app.windows) {
+    if (window->view.get() == view) return window;
+  }
+  return nullptr;
 }
 
 // Hands the filled (or failed) partial file to the handler, off the main thread.
@@ -76,6 +85,20 @@ void use_claim(const std::shared_ptr<WebKitDownload>& download, const Outcome<st
   // The claimed file is empty and the download's own.
   webkit_download_set_allow_overwrite(download.get(), TRUE);
   webkit_download_set_destination(download.get(), uri);
+  // The line lives in the download's state, which the download outlives.
+  WebKitDownload* raw = download.get();
+  auto app = state->app.lock();
+  if (app) {
+    state->line = open_download_line(window_of(*app, webkit_download_get_web_view(raw)), state->suggested_name,
+                                     [raw] { webkit_download_cancel(raw); });
+  }
+}
+
+void on_received_data(WebKitDownload* download, guint64, gpointer) {
+  DownloadState* state = state_of(download);
+  if (state->line) {
+    update_download_line(state->line, webkit_download_get_received_data_length(download), announced_length(download));
+  }
 }
 
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer) {
@@ -101,6 +124,7 @@ void on_failed(WebKitDownload* download, GError*, gpointer) {
 void on_finished(WebKitDownload* download, gpointer) {
   DownloadState* state = state_of(download);
   state->finished = true;
+  state->line.reset();
   if (state->partial) end_claimed(download, *state);
 }
 
@@ -111,6 +135,7 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
   g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
   g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
+  g_signal_connect(download, "received-data", G_CALLBACK(on_received_data), nullptr);
 }
 
 }  // namespace

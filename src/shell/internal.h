@@ -78,6 +78,10 @@ void register_asset_scheme(WebKitWebContext* context, const Settings& settings);
 Outcome<> load_bridge_extension(WebKitWebContext* context);
 void attach_bridge(const AppHandle& app, Window& window);
 
+// The download bar at the bottom of the window's `box`, empty and hidden until a download
+// line is shown (download_bar.cpp).
+void attach_download_bar(Window& window, GtkBox* box);
+
 // The web view's own downloads go through the builder's web-download handler (downloads.cpp).
 void connect_web_downloads(const AppHandle& app);
 

@@ -194,6 +194,23 @@ Outcome<> show(const WindowRef& window);
 Outcome<> minimize(const WindowRef& window);
 Outcome<> evaluate_script(const WindowRef& window, std::string script);
 
+// --- Download progress --------------------------------------------------------------------
+
+// One download's line in a window's download bar, at the bottom of the window: the file name,
+// the percentage (or the size so far) and Cancel (download_bar.cpp).
+struct DownloadLine;
+
+// Opens a line for a download of `file_name` in `window`. Nothing is shown until an update
+// comes after the download has lasted about a second; redrawn at most a few times a second.
+// `on_cancel` runs on the main thread when the user presses Cancel. The line goes when the
+// last reference to it goes. Any thread.
+std::shared_ptr<DownloadLine> open_download_line(const WindowRef& window, std::string file_name,
+                                                 std::function<void()> on_cancel);
+
+// The bytes so far and the total when known. Any thread.
+void update_download_line(const std::shared_ptr<DownloadLine>& line, std::uint64_t received,
+                          std::optional<std::uint64_t> total);
+
 // --- Places and tasks ---------------------------------------------------------------------
 
 // The user's Downloads folder, or nothing when no home folder can be determined.

@@ -92,6 +92,7 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
   created->window = std::move(window);
   created->view = std::move(view);
   if (auto menu = attach_menu(app_handle, created, GTK_BOX(box)); !menu) return Failure{menu.failure()};
+  attach_download_bar(*created, GTK_BOX(box));
   g_signal_connect(created->window.get(), "delete-event", G_CALLBACK(on_delete_event), created.get());
   attach_bridge(app_handle, *created);
   {

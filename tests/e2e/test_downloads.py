@@ -1,6 +1,7 @@
 """Downloads land in the Downloads folder under a free name, with a start and an end toast in
 the language of LANG: link clicks routed to download_file, and the web view's own downloads."""
 import os
+import re
 import threading
 import unittest
 
@@ -148,6 +149,79 @@ class DownloadsTest(harness.AppTest):
         self.start_app()
         harness.wait_until(lambda: sorted(os.listdir(self.downloads)) == sorted(own), 10,
                            message="the partial files are removed")
+
+    def slow_body(self, path, length, piece, pause, attachment=None):
+        """Serves `length` bytes in pieces of `piece` every `pause` seconds; stops when the test ends."""
+        done = threading.Event()
+        self.addCleanup(done.set)
+
+        def slow(handler):
+            handler.send_response(200)
+            handler.send_header("Content-Type", "application/octet-stream")
+            if attachment:
+                handler.send_header("Content-Disposition", f'attachment; filename="{attachment}"')
+            handler.send_header("Content-Length", str(length))
+            handler.end_headers()
+            sent = 0
+            while sent < length and not done.is_set():
+                handler.wfile.write(b"s" * min(piece, length - sent))
+                handler.wfile.flush()
+                sent += piece
+                done.wait(pause)
+
+        self.server.route_handler(path, slow)
+
+    def wait_line(self, app, name):
+        """The progress line the download bar drew for `name` (reported in the debug log)."""
+        pattern = re.compile(r"download line: " + re.escape(name) + r" (\d+)%")
+        return int(harness.wait_until(lambda: (pattern.findall(app.stderr) or [None])[-1], 15,
+                                      message="the progress line of " + name))
+
+    def click_cancel(self, app, name):
+        """Presses Cancel, at the right end of the line at the bottom of the window, once the
+        line has been drawn twice (so it is laid out)."""
+        first = self.wait_line(app, name)
+        self.assertLess(first, 100)
+        harness.wait_until(lambda: self.wait_line(app, name) > first, 10, message="the line moves on")
+        # Wholly on the screen, wherever the window manager put it, and in front.
+        app.display.run("xdotool", "windowmove", "--sync", app.window(), "0", "0", check=False)
+        app.focus()
+        x, y, width, height = app.geometry()
+        # The pointer comes from elsewhere: a button takes a click only after the pointer entered it.
+        app.display.run("xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2))
+        app.display.run("xdotool", "mousemove", "--sync", str(x + width - 40), str(y + height - 16))
+        app.display.run("xdotool", "click", "1")
+        harness.wait_until(lambda: "download line cancelled: " + name in app.stderr, 5, message="Cancel pressed")
+
+    def test_a_slow_download_shows_its_progress_and_cancel_leaves_nothing(self):
+        self.slow_body("/files/slow.zip", 2000000, 20000, 0.1)
+        self.server.route("/start", page(TOAST_PROBE + "<a id='link' href='/files/slow.zip'>slow</a>"
+                                         "<script>addEventListener('load', () => document.getElementById('link').click());</script>"))
+        app = self.start_app(env={"G_MESSAGES_DEBUG": "zorvane-downloads"})
+        self.assertEqual(self.wait_toasts(1), ["Start downloading~"])
+        self.click_cancel(app, "slow.zip")
+        self.assertEqual(self.wait_toasts(2), ["Start downloading~",
+                                               "Download failed, please check your network connection~"])
+        self.assertIn("download line cancelled: slow.zip", app.stderr)
+        self.assertEqual(os.listdir(self.downloads), [])
+
+    def test_cancel_stops_a_web_view_download_and_leaves_nothing(self):
+        self.slow_body("/export", 2000000, 20000, 0.1, attachment="export.csv")
+        self.server.route("/start", self.attachment_page("/export"))
+        app = self.start_app(env={"G_MESSAGES_DEBUG": "zorvane-downloads"})
+        self.click_cancel(app, "export.csv")
+        self.assertEqual(self.wait_toasts(2), ["Start downloading~",
+                                               "Download failed, please check your network connection~"])
+        harness.wait_until(lambda: os.listdir(self.downloads) == [], 5, message="nothing in Downloads")
+
+    def test_the_web_view_own_slow_download_shows_its_progress(self):
+        self.slow_body("/export", 1500000, 30000, 0.1, attachment="export.csv")
+        self.server.route("/start", self.attachment_page("/export"))
+        app = self.start_app(env={"G_MESSAGES_DEBUG": "zorvane-downloads"})
+        self.assertLess(self.wait_line(app, "export.csv"), 100)
+        self.assertEqual(self.wait_toasts(2), ["Start downloading~",
+                                               "Download successful, saved to download directory~"])
+        self.assertEqual(self.wait_file("export.csv"), b"s" * 1500000)
 
 
 if __name__ == "__main__":

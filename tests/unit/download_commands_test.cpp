@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -251,6 +252,50 @@ TEST_F(DownloadCommands, ABodyCutShortLeavesNothing) {
   auto whole = fetch(server.url("/whole"), "whole.bin");
   ASSERT_TRUE(whole) << whole.failure();
   EXPECT_EQ(read_file(whole.value()), "abc");
+}
+
+TEST_F(DownloadCommands, ProgressIsShownAndCancelLeavesNothing) {
+  server.route("/slow", [](int c, const auto&) {
+    LocalHttpServer::send_all(c, "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
+    for (int i = 0; i < 100; ++i) {
+      LocalHttpServer::send_all(c, std::string(10000, 's'));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  struct Seen {
+    std::string name;
+    std::uint64_t received = 0;
+    std::optional<std::uint64_t> total;
+    std::function<void()> cancel;
+  };
+  auto seen = std::make_shared<Seen>();
+  bool cancel_early = true;
+  host.show_progress = [seen, &cancel_early](std::string name, std::function<void()> cancel) {
+    seen->name = std::move(name);
+    seen->cancel = std::move(cancel);
+    return ProgressDisplay{.update = [seen, &cancel_early](std::uint64_t received, std::optional<std::uint64_t> total) {
+                             seen->received = received;
+                             seen->total = total;
+                             if (cancel_early && received >= 100000) seen->cancel();
+                           },
+                           .held = seen};
+  };
+  std::ofstream(downloads / "slow.bin") << "the user's own file";
+  auto cancelled = fetch(server.url("/slow"), "slow.bin");
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.failure(), "cancelled");
+  EXPECT_EQ(seen->name, "slow.bin");
+  EXPECT_LT(seen->received, 1000000u);
+  EXPECT_EQ(entries(), std::vector<std::string>{"slow.bin"});
+  EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, failure}));
+
+  cancel_early = false;
+  auto whole = fetch(server.url("/slow"), "slow.bin");
+  ASSERT_TRUE(whole) << whole.failure();
+  EXPECT_EQ(fs::file_size(whole.value()), 1000000u);
+  EXPECT_EQ(seen->received, 1000000u);
+  EXPECT_EQ(seen->total, std::optional<std::uint64_t>(1000000));
+  EXPECT_EQ(seen.use_count(), 2);  // the display was let go when the download ended
 }
 
 TEST_F(DownloadCommands, FailuresBeforeAnyTrafficLeaveNothing) {

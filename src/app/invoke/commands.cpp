@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -77,7 +79,15 @@ Outcome<std::filesystem::path> download_file(const DownloadHost& host, DownloadF
     auto destination = prepare_destination(host, params.filename);
     if (!destination) return Failure{destination.failure()};
     UnnamedFile& file = destination.value().file;
-    auto fetched = http_get(params.url, [&file](std::span<const std::uint8_t> piece) { return write_all(file, piece); });
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    ProgressDisplay progress;
+    if (host.show_progress) progress = host.show_progress(destination.value().name, [cancelled] { *cancelled = true; });
+    auto fetched = http_get(
+        params.url, [&file](std::span<const std::uint8_t> piece) { return write_all(file, piece); },
+        [&](std::uint64_t received, std::optional<std::uint64_t> total) {
+          if (progress.update) progress.update(received, total);
+          return !*cancelled;
+        });
     if (!fetched) return Failure{fetched.failure()};
     return link_under_free_name(file, std::move(destination.value().name));
   });

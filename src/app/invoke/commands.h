@@ -2,7 +2,9 @@
 // The two download commands and the dispatch of a command call to them.
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,13 @@
 
 namespace zorvane {
 
+// A download's progress as the application shows it: `update` hears the bytes so far and the
+// total when known; the display ends when `held` goes.
+struct ProgressDisplay {
+  std::function<void(std::uint64_t received, std::optional<std::uint64_t> total)> update;
+  std::shared_ptr<void> held;
+};
+
 // What a download takes from the application: the toasts of the main window and the user's
 // Downloads folder. Made from the application handle for every call (invoke_handler.h).
 struct DownloadHost {
@@ -20,10 +29,14 @@ struct DownloadHost {
   std::function<void(std::string message)> show_message;
   // The Downloads folder, or nothing when no home folder can be determined.
   std::function<std::optional<std::filesystem::path>()> download_dir;
+  // Shows the progress of a download saved as `name`; `cancel` is called when the user cancels
+  // it. Unset: no progress is shown.
+  std::function<ProgressDisplay(std::string name, std::function<void()> cancel)> show_progress;
 };
 
 // GET of `url` (http or https, up to 10 redirects, no time-out; a final status of 400 or more
-// fails with "HTTP <status>"), the body streamed into a file that gets a free name derived from `filename` in the
+// fails with "HTTP <status>"; cancelled from the progress display, "cancelled"), the body
+// streamed into a file that gets a free name derived from `filename` in the
 // Downloads folder once the body is complete. A start toast, then one end toast. Returns
 // the path saved to.
 Outcome<std::filesystem::path> download_file(const DownloadHost& host, DownloadFileParams params);

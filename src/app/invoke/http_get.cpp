@@ -13,8 +13,18 @@ namespace {
 struct Transfer {
   CURL* client;
   const BodySink& sink;
+  const ProgressSink& progress;
   std::optional<Failure> failure;  // ours, ahead of the client's own
 };
+
+int on_progress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  std::optional<std::uint64_t> announced;
+  if (total > 0) announced = static_cast<std::uint64_t>(total);
+  if (transfer.progress(static_cast<std::uint64_t>(received), announced)) return 0;
+  transfer.failure = Failure{"cancelled"};
+  return 1;
+}
 
 // An error status (after redirects) is a failed download, not a body.
 std::optional<Failure> status_failure(CURL* client) {
@@ -52,12 +62,12 @@ Outcome<> check_address(const std::string& url) {
 
 }  // namespace
 
-Outcome<> http_get(const std::string& url, const BodySink& sink) {
+Outcome<> http_get(const std::string& url, const BodySink& sink, const ProgressSink& progress) {
   if (auto checked = check_address(url); !checked) return checked;
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> client(curl_easy_init(), curl_easy_cleanup);
   if (!client) return Failure{"the HTTP client could not be set up"};
   CURL* c = client.get();
-  Transfer transfer{c, sink, std::nullopt};
+  Transfer transfer{c, sink, progress, std::nullopt};
   char detail[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -72,6 +82,11 @@ Outcome<> http_get(const std::string& url, const BodySink& sink) {
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+  if (progress) {
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+  }
   CURLcode code = curl_easy_perform(c);
   if (transfer.failure) return *transfer.failure;
   // A body cut short (fewer bytes than announced, a chunked body without its last chunk)

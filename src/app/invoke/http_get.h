@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -12,11 +13,15 @@ namespace zorvane {
 // Receives the body piece by piece; a failure stops the transfer and becomes its outcome.
 using BodySink = std::function<Outcome<>(std::span<const std::uint8_t> piece)>;
 
+// Hears the bytes received so far and the announced total when there is one, now and then
+// during the transfer; returning false stops it (the outcome is then "cancelled").
+using ProgressSink = std::function<bool(std::uint64_t received, std::optional<std::uint64_t> total)>;
+
 // One GET of `url` with a client of its own and the client's defaults: no header of ours, no
 // user agent, no cookies; http and https only, also for redirects; at most 10 redirects; no
 // time-out. A final status of 400 or more fails with "HTTP <status>" before any of its body
 // reaches `sink`; so does a body that ends before its announced length or last chunk. Blocks
 // the calling thread until the body is complete.
-Outcome<> http_get(const std::string& url, const BodySink& sink);
+Outcome<> http_get(const std::string& url, const BodySink& sink, const ProgressSink& progress = {});
 
 }  // namespace zorvane

@@ -22,6 +22,15 @@ DownloadHost download_host(const shell::AppHandle& app) {
         if (window) show_toast(window, message);
       },
       .download_dir = [app] { return shell::download_dir(app); },
+      .show_progress = [window](std::string name, std::function<void()> cancel) {
+        auto line = shell::open_download_line(window, std::move(name), std::move(cancel));
+        return ProgressDisplay{
+            .update = [line](std::uint64_t received, std::optional<std::uint64_t> total) {
+              shell::update_download_line(line, received, total);
+            },
+            .held = line,
+        };
+      },
   };
 }
 
