@@ -63,13 +63,21 @@ document.addEventListener("DOMContentLoaded", function () {
     input.focus();
   };
 
-  window.kovaToast = function (message) {
+  // `download`, when given, names a saved file: clicking the toast shows it in the file manager.
+  window.kovaToast = function (message, download) {
     var toast = document.createElement("div");
     toast.innerHTML = message;
     toast.style.cssText =
       "max-width: 60%; min-width: 80px; padding: 0 12px; height: 32px; line-height: 32px; " +
       "color: rgb(255, 255, 255); background: rgba(0, 0, 0, 0.8); text-align: center; border-radius: 8px; " +
       "position: fixed; bottom: 24px; right: 28px; z-index: 999999; font-size: 13px;";
+    var bridge = window.__zorvane;
+    if (download && bridge) {
+      toast.style.cursor = "pointer";
+      toast.addEventListener("click", function () {
+        bridge.invoke("show_download", { token: download }).catch(function () {});
+      });
+    }
     document.body.appendChild(toast);
     setTimeout(function () {
       toast.style.transition = "transform 0.5s ease-in, opacity 0.5s ease-in";

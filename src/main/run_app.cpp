@@ -24,8 +24,11 @@ void run_app() {
     builder.on_menu_event = menu_event_handle;
   }
   builder.window_state = true;
-  builder.on_command = invoke_handler;
-  builder.on_web_download = web_download_handler();
+  auto saved_downloads = std::make_shared<SavedDownloads>();
+  builder.on_command = [saved_downloads](shell::AppHandle app, shell::CommandCall call) {
+    invoke_handler(std::move(app), std::move(call), saved_downloads);
+  };
+  builder.on_web_download = web_download_handler(saved_downloads);
   builder.setup = [config = std::move(config), data_dir = std::move(data_dir)](shell::AppHandle app) mutable {
     remove_stale_downloads(app);
     shell::WindowRef window = get_window(app, std::move(config), std::move(data_dir));

@@ -9,4 +9,9 @@ void show_toast(const shell::WindowRef& window, std::string_view message) {
   (void)shell::evaluate_script(window, "kovaToast(" + js_string_literal(message) + ");");
 }
 
+void show_toast(const shell::WindowRef& window, std::string_view message, std::string_view download) {
+  (void)shell::evaluate_script(window,
+                               "kovaToast(" + js_string_literal(message) + ", " + js_string_literal(download) + ");");
+}
+
 }  // namespace zorvane

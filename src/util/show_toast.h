@@ -10,4 +10,8 @@ namespace zorvane {
 // the script's result is not awaited. A page without kovaToast just fails the evaluation.
 void show_toast(const shell::WindowRef& window, std::string_view message);
 
+// The same with a click action: `kovaToast("<message>", "<download>");`, a toast that shows the
+// saved download named by the token `download` when clicked.
+void show_toast(const shell::WindowRef& window, std::string_view message, std::string_view download);
+
 }  // namespace zorvane

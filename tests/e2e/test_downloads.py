@@ -2,7 +2,9 @@
 the language of LANG: link clicks routed to download_file, and the web view's own downloads."""
 import os
 import re
+import subprocess
 import threading
+import urllib.parse
 import unittest
 
 import harness
@@ -12,7 +14,7 @@ from harness import page
 # once the document is parsed, so the wrapper goes in at load.
 TOAST_PROBE = """<script>addEventListener('load', () => {
   const show = window.kovaToast;
-  window.kovaToast = (message) => { navigator.sendBeacon('/report/toast', JSON.stringify(message)); show(message); };
+  window.kovaToast = (...args) => { navigator.sendBeacon('/report/toast', JSON.stringify(args[0])); show(...args); };
 });</script>"""
 PDF_BYTES = bytes(range(256)) * 64 + b"%%EOF"
 
@@ -222,6 +224,39 @@ class DownloadsTest(harness.AppTest):
         self.assertEqual(self.wait_toasts(2), ["Start downloading~",
                                                "Download successful, saved to download directory~"])
         self.assertEqual(self.wait_file("export.csv"), b"s" * 1500000)
+
+    def test_clicking_the_toast_of_a_saved_download_shows_it_in_the_file_manager(self):
+        # A private session bus, watched for the file manager's ShowItems call.
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, text=True)
+        self.addCleanup(bus.wait)
+        self.addCleanup(bus.kill)
+        address = bus.stdout.readline().strip()
+        watched = os.path.join(self.home, "bus-calls.txt")
+        with open(watched, "w") as out:
+            monitor = subprocess.Popen(["dbus-monitor", "--address", address,
+                                        "interface='org.freedesktop.FileManager1'"], stdout=out)
+        self.addCleanup(monitor.wait)
+        self.addCleanup(monitor.kill)
+        self.server.route("/files/report.pdf", PDF_BYTES, content_type="application/pdf")
+        self.server.route("/start", page(TOAST_PROBE + "<a id='link' href='/files/report.pdf'>report</a>"
+                                         "<script>addEventListener('load', () => document.getElementById('link').click());</script>"))
+        app = self.start_app(env={"DBUS_SESSION_BUS_ADDRESS": address})
+        self.assertEqual(self.wait_toasts(2)[1], "Download successful, saved to download directory~")
+        self.wait_file("report.pdf")
+        # The toast sits at the bottom right of the page.
+        app.display.run("xdotool", "windowmove", "--sync", app.window(), "0", "0", check=False)
+        x, y, width, height = app.geometry()
+        app.display.run("xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2))
+        app.display.run("xdotool", "mousemove", "--sync", str(x + width - 60), str(y + height - 40))
+        app.display.run("xdotool", "click", "1")
+        uri = "file://" + urllib.parse.quote(os.path.join(self.downloads, "report.pdf"))
+
+        def seen():
+            with open(watched) as f:
+                text = f.read()
+            return "member=ShowItems" in text and uri in text
+        harness.wait_until(seen, 10, message="ShowItems for the saved file")
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@
 #include "../support/local_http_server.h"
 #include "../support/temp_folder.h"
 #include "app/invoke/commands.h"
+#include "app/invoke/saved_downloads.h"
 #include "util/unnamed_file.h"
 
 namespace zorvane {
@@ -522,6 +523,44 @@ TEST_F(DownloadCommands, DispatchSettlesThePromise) {
   EXPECT_FALSE(settled.resolved);
   EXPECT_EQ(settled.payload, "unsupported address scheme: ftp");
   EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, success, start, failure}));
+}
+
+// A completed download's toast carries a token for the file; the page can name nothing else.
+TEST_F(DownloadCommands, TheSuccessToastNamesTheSavedFileByAToken) {
+  auto saved = std::make_shared<SavedDownloads>();
+  std::vector<std::pair<std::string, fs::path>> shown;
+  host.show_saved_message = [&](std::string message, fs::path path) {
+    shown.emplace_back(message, path);
+  };
+  host.saved_download = [saved](const std::string& token) { return saved->find(token); };
+  auto bytes = download_file_by_binary(host, BinaryDownloadParams{"a.txt", {'a'}});
+  ASSERT_TRUE(bytes);
+  auto partial = claim_web_download(host, {"b.txt", 200});
+  ASSERT_TRUE(partial);
+  ASSERT_TRUE(end_web_download(host, {partial.value(), "b.txt", false, 0, 0}));
+  EXPECT_EQ(shown, (std::vector<std::pair<std::string, fs::path>>{{success, downloads / "a.txt"},
+                                                                   {success, downloads / "b.txt"}}));
+  EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, start}));  // the end toasts went the other way
+
+  std::string token = saved->add(downloads / "a.txt");
+  EXPECT_EQ(token.size(), 32u);
+  EXPECT_NE(saved->add(downloads / "a.txt"), token);
+  EXPECT_EQ(saved->find(token), std::optional<fs::path>(downloads / "a.txt"));
+  EXPECT_EQ(find_command("show_download"), Command::ShowDownload);
+  struct Case {
+    std::string arguments;
+    std::string text;
+  };
+  for (const auto& c : {Case{R"({"token":"0123"})", "no such download"},
+                        Case{R"({"token":5})", "invalid args for command `show_download`: a string `token` is required"},
+                        Case{R"({"path":"/etc/passwd"})", "invalid args for command `show_download`: a string `token` is required"},
+                        Case{"{", "invalid args for command `show_download`: a string `token` is required"}}) {
+    Settled settled;
+    run_command(Command::ShowDownload, host, call_of("show_download", c.arguments, settled));
+    EXPECT_TRUE(settled.done);
+    EXPECT_FALSE(settled.resolved);
+    EXPECT_EQ(settled.payload, c.text) << c.arguments;
+  }
 }
 
 }  // namespace

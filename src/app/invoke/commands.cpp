@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/invoke/http_get.h"
+#include "app/invoke/saved_downloads.h"
 #include "util/check_file_or_append.h"
 #include "util/download_message.h"
 #include "util/unnamed_file.h"
@@ -45,12 +46,32 @@ Outcome<Destination> prepare_destination(const DownloadHost& host, std::string_v
   return Destination{std::move(file).value(), std::move(target.value().name)};
 }
 
+void show_end_message(const DownloadHost& host, const Outcome<std::filesystem::path>& saved) {
+  if (!saved) {
+    host.show_message(get_download_message(DownloadMessageKind::Failure));
+  } else if (host.show_saved_message) {
+    host.show_saved_message(get_download_message(DownloadMessageKind::Success), saved.value());
+  } else {
+    host.show_message(get_download_message(DownloadMessageKind::Success));
+  }
+}
+
+void show_download(shell::CommandCall& call, const DownloadHost& host) {
+  auto token = read_show_download_token(call.arguments_json);
+  if (!token) return call.responder.reject(token.failure());
+  auto saved = host.saved_download ? host.saved_download(token.value()) : std::nullopt;
+  if (!saved) return call.responder.reject("no such download");
+  auto shown = show_in_file_manager(*saved);
+  if (!shown) return call.responder.reject(shown.failure());
+  call.responder.resolve("null");
+}
+
 // The start toast, the work, then exactly one end toast.
 template <class Work>
 Outcome<std::filesystem::path> with_toasts(const DownloadHost& host, Work&& work) {
   host.show_message(get_download_message(DownloadMessageKind::Start));
   Outcome<std::filesystem::path> saved = std::forward<Work>(work)();
-  host.show_message(get_download_message(saved ? DownloadMessageKind::Success : DownloadMessageKind::Failure));
+  show_end_message(host, saved);
   return saved;
 }
 
@@ -127,13 +148,14 @@ Outcome<std::filesystem::path> end_web_download(const DownloadHost& host, const 
     return name_partial_file(end.partial, std::move(name).value());
   }();
   if (!saved) unlink(end.partial.c_str());  // gone already when naming failed
-  host.show_message(get_download_message(saved ? DownloadMessageKind::Success : DownloadMessageKind::Failure));
+  show_end_message(host, saved);
   return saved;
 }
 
 std::optional<Command> find_command(std::string_view name) {
   if (name == "download_file_by_binary") return Command::DownloadFileByBinary;
   if (name == "download_file") return Command::DownloadFile;
+  if (name == "show_download") return Command::ShowDownload;
   return std::nullopt;
 }
 
@@ -148,6 +170,9 @@ void run_command(Command command, const DownloadHost& host, shell::CommandCall c
       break;
     case Command::DownloadFileByBinary:
       answer(call, host, read_binary_download_params, download_file_by_binary);
+      break;
+    case Command::ShowDownload:
+      show_download(call, host);
       break;
   }
 }

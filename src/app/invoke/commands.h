@@ -32,6 +32,11 @@ struct DownloadHost {
   // Shows the progress of a download saved as `name`; `cancel` is called when the user cancels
   // it. Unset: no progress is shown.
   std::function<ProgressDisplay(std::string name, std::function<void()> cancel)> show_progress;
+  // The end toast of a download saved at `saved`, which the user can click to see the file.
+  // Unset: show_message.
+  std::function<void(std::string message, std::filesystem::path saved)> show_saved_message;
+  // The saved download a clicked toast names by its token, for show_download.
+  std::function<std::optional<std::filesystem::path>(const std::string& token)> saved_download;
 };
 
 // GET of `url` (http or https, up to 10 redirects, no time-out; a final status of 400 or more
@@ -54,7 +59,7 @@ Outcome<std::filesystem::path> claim_web_download(const DownloadHost& host, cons
 // Then the end toast. Returns the path saved to.
 Outcome<std::filesystem::path> end_web_download(const DownloadHost& host, const shell::WebDownloadEnd& end);
 
-enum class Command { DownloadFile, DownloadFileByBinary };
+enum class Command { DownloadFile, DownloadFileByBinary, ShowDownload };
 
 // The command named exactly `name` (byte for byte), or nothing.
 std::optional<Command> find_command(std::string_view name);
@@ -62,6 +67,8 @@ std::optional<Command> find_command(std::string_view name);
 // "command <name> not found".
 std::string command_not_found_text(std::string_view name);
 
+// show_download ({"token": "..."}, sent by a clicked toast) shows the saved file in the file
+// manager; a token that names nothing is refused.
 // Runs one call of `command` to its end on the calling thread: reads `params` from the
 // argument object (an unreadable one rejects the call with no toast), runs the command and
 // settles the page's promise: null on success, the failure text otherwise.

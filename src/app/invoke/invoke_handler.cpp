@@ -15,7 +15,7 @@ constexpr const char* log_domain = "zorvane-downloads";
 
 }  // namespace
 
-DownloadHost download_host(const shell::AppHandle& app) {
+DownloadHost download_host(const shell::AppHandle& app, const std::shared_ptr<SavedDownloads>& saved) {
   shell::WindowRef window = shell::get_window(app, main_window_label);
   return DownloadHost{
       .show_message = [window](std::string message) {
@@ -31,15 +31,21 @@ DownloadHost download_host(const shell::AppHandle& app) {
             .held = line,
         };
       },
+      .show_saved_message = [window, saved](std::string message, std::filesystem::path path) {
+        if (window) show_toast(window, message, saved->add(std::move(path)));
+      },
+      .saved_download = [saved](const std::string& token) { return saved->find(token); },
   };
 }
 
-shell::WebDownloadHandler web_download_handler() {
+shell::WebDownloadHandler web_download_handler(std::shared_ptr<SavedDownloads> saved) {
   return shell::WebDownloadHandler{
-      .claim = [](shell::AppHandle app, shell::WebDownloadStart start) {
-        return claim_web_download(download_host(app), start);
+      .claim = [saved](shell::AppHandle app, shell::WebDownloadStart start) {
+        return claim_web_download(download_host(app, saved), start);
       },
-      .ended = [](shell::AppHandle app, shell::WebDownloadEnd end) { (void)end_web_download(download_host(app), end); },
+      .ended = [saved](shell::AppHandle app, shell::WebDownloadEnd end) {
+        (void)end_web_download(download_host(app, saved), end);
+      },
   };
 }
 
@@ -53,7 +59,7 @@ void remove_stale_downloads(const shell::AppHandle& app) {
   if (!started) g_log(log_domain, G_LOG_LEVEL_DEBUG, "partial files not looked for: %s", started.failure().c_str());
 }
 
-void invoke_handler(shell::AppHandle app, shell::CommandCall call) {
+void invoke_handler(shell::AppHandle app, shell::CommandCall call, std::shared_ptr<SavedDownloads> saved) {
   auto command = find_command(call.name);
   if (!command) {
     call.responder.reject(command_not_found_text(call.name));
@@ -61,8 +67,8 @@ void invoke_handler(shell::AppHandle app, shell::CommandCall call) {
   }
   // Shared with the task so that the call can still be answered if no task can be started.
   auto shared = std::make_shared<shell::CommandCall>(std::move(call));
-  auto started = shell::spawn_task([command = *command, app = std::move(app), shared] {
-    run_command(command, download_host(app), std::move(*shared));
+  auto started = shell::spawn_task([command = *command, app = std::move(app), shared, saved = std::move(saved)] {
+    run_command(command, download_host(app, saved), std::move(*shared));
   });
   if (!started) shared->responder.reject(started.failure());
 }
