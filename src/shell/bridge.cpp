@@ -131,6 +131,11 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   const char* payload = nullptr;
   g_variant_get(parameters, "(&sb&s&s)", &url, &stale, &name, &payload);
   std::string_view facility = webkit_user_message_get_name(message);
+  // The error page keeps the failed address, which may be the wrapped site's.
+  if (bridge_closed_by_error_page(window)) {
+    reply_now(message, false, "refused: the window shows an error page");
+    return TRUE;
+  }
   auto admitted = check_remote_access({.frame_url = url,
                                        .stale = stale != FALSE,
                                        .window_label = window.label,

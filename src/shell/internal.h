@@ -82,6 +82,14 @@ void attach_bridge(const AppHandle& app, Window& window);
 // line is shown (download_bar.cpp).
 void attach_download_bar(Window& window, GtkBox* box);
 
+// Error pages, retries and page-process recovery for the window's view (load_recovery.cpp).
+// While an error page is shown or being loaded, the bridge refuses every call of the view.
+void attach_load_recovery(Window& window);
+bool bridge_closed_by_error_page(const Window& window);
+
+// The window's title follows the page's, `fallback` while the page has none (page_title.cpp).
+void follow_page_title(Window& window, std::string fallback);
+
 // The web view's own downloads go through the builder's web-download handler (downloads.cpp).
 void connect_web_downloads(const AppHandle& app);
 

@@ -38,6 +38,8 @@ struct WindowDescription {
   std::string label;
   // An absolute address is loaded unchanged; anything else names a file of the asset bundle.
   std::string url;
+  // The window's title follows the page's title; this one shows while the page has none (the
+  // product name when empty).
   std::string title;
   std::string user_agent;
   bool visible = true;

@@ -95,6 +95,8 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
   attach_download_bar(*created, GTK_BOX(box));
   g_signal_connect(created->window.get(), "delete-event", G_CALLBACK(on_delete_event), created.get());
   attach_bridge(app_handle, *created);
+  attach_load_recovery(*created);
+  follow_page_title(*created, description.title.empty() ? app.settings.product_name : description.title);
   {
     std::lock_guard lock(app.windows_mutex);
     app.windows.push_back(created);

@@ -1,22 +1,11 @@
 #include "util/download_message.h"
 
-#include <glib.h>
-
-#include <cstdlib>
-#include <cstring>
+#include "util/ui_language.h"
 
 namespace zorvane {
-namespace {
-
-bool chinese_locale() {
-  const char* lang = std::getenv("LANG");
-  return lang != nullptr && std::strncmp(lang, "zh", 2) == 0 && g_utf8_validate(lang, -1, nullptr);
-}
-
-}  // namespace
 
 std::string get_download_message(DownloadMessageKind kind) {
-  bool chinese = chinese_locale();
+  bool chinese = chinese_ui();
   switch (kind) {
     case DownloadMessageKind::Start:
       return chinese ? "开始下载中~" : "Start downloading~";

@@ -7,8 +7,7 @@ namespace zorvane {
 
 enum class DownloadMessageKind { Start, Success, Failure };
 
-// Chinese when LANG is valid UTF-8 text beginning with "zh", English otherwise. LANG is read
-// anew at every call, so a change takes effect with the next message.
+// In the language chinese_ui() picks at this call.
 std::string get_download_message(DownloadMessageKind kind);
 
 }  // namespace zorvane

@@ -19,7 +19,8 @@ class StartupTest(harness.AppTest):
         app.window()
         _, _, width, height = app.geometry()
         self.assertEqual((width, height), (900, 640))
-        self.assertEqual(app.display.run("xdotool", "getwindowname", app.window()).stdout.strip(), "")
+        # The page has no title: the window shows the product name.
+        self.assertEqual(app.display.run("xdotool", "getwindowname", app.window()).stdout.strip(), "Zorvane")
         self.assertTrue(os.path.isdir(os.path.join(self.home, ".config", "Zorvane")))
         self.assertEqual(os.listdir(os.path.join(self.home, ".config", "Zorvane")), [])
         self.assertEqual(app.stop(signal.SIGTERM), 0)

@@ -1,0 +1,260 @@
+// Keeps a window from being stranded when its page cannot be shown. A failed top-level load,
+// a refused certificate or a page process lost twice in a short time shows an error page in
+// place of the page; every reload of it loads the failed address again, and after a network
+// failure the window retries by itself, on a growing delay and when the system reports the
+// network back. A page process lost once is reloaded with a toast.
+//
+// The error page is alternate HTML under the failed address, so the page's address stays what
+// the user asked for; the bridge refuses every call of the view while it is shown, since that
+// address may well be the wrapped site's.
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "shell/core/error_page.h"
+#include "shell/core/page_recovery.h"
+#include "shell/internal.h"
+#include "util/js_string.h"
+#include "util/ui_language.h"
+
+namespace zorvane::shell {
+namespace {
+
+constexpr const char* log_domain = "zorvane-recovery";
+constexpr const char* recovery_key = "zorvane-load-recovery";
+
+struct Recovery {
+  explicit Recovery(WebKitWebView* view) : view(view) {}
+  Recovery(const Recovery&) = delete;
+  Recovery& operator=(const Recovery&) = delete;
+  ~Recovery() {
+    if (retry_timer != 0) g_source_remove(retry_timer);
+    if (monitor_handler != 0) g_signal_handler_disconnect(g_network_monitor_get_default(), monitor_handler);
+  }
+
+  WebKitWebView* view;  // owns this record
+
+  // The error page: requested (its alternate HTML is loading) or shown, for `failed_address`.
+  bool error_page_requested = false;
+  bool error_page_shown = false;
+  ErrorPageContent content;
+  int attempt = 0;  // automatic retries of this address so far
+  guint retry_timer = 0;
+
+  std::optional<std::chrono::steady_clock::time_point> last_page_loss;
+  bool toast_when_loaded = false;  // the page was reloaded after its process was lost
+  gulong monitor_handler = 0;
+};
+
+Recovery* recovery_of(WebKitWebView* view) {
+  return static_cast<Recovery*>(g_object_get_data(G_OBJECT(view), recovery_key));
+}
+
+void cancel_retry(Recovery& recovery) {
+  if (recovery.retry_timer != 0) g_source_remove(std::exchange(recovery.retry_timer, 0));
+}
+
+// A new load of the failed address; the error page stays until it commits or fails again.
+void retry_now(Recovery& recovery) {
+  cancel_retry(recovery);
+  g_log(log_domain, G_LOG_LEVEL_DEBUG, "loading %s again", recovery.content.address.c_str());
+  webkit_web_view_load_uri(recovery.view, recovery.content.address.c_str());
+}
+
+gboolean on_retry_timer(gpointer data) {
+  auto& recovery = *static_cast<Recovery*>(data);
+  recovery.retry_timer = 0;
+  // A load under way (the user's, or a retry) reports its own end, which schedules the next.
+  if (recovery.error_page_shown && !webkit_web_view_is_loading(recovery.view)) {
+    ++recovery.attempt;
+    retry_now(recovery);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void schedule_retry(Recovery& recovery) {
+  cancel_retry(recovery);
+  if (!retries_by_itself(recovery.content.problem)) return;
+  auto delay = retry_delay(recovery.attempt);
+  recovery.retry_timer = g_timeout_add_seconds(static_cast<guint>(delay.count()), on_retry_timer, &recovery);
+}
+
+void on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
+  auto& recovery = *static_cast<Recovery*>(data);
+  if (!available || !recovery.error_page_shown || !retries_by_itself(recovery.content.problem)) return;
+  if (webkit_web_view_is_loading(recovery.view)) return;
+  g_log(log_domain, G_LOG_LEVEL_DEBUG, "the network is back");
+  retry_now(recovery);
+}
+
+// Whether going back from the error page leads somewhere: a page shown before it, or, once it
+// is shown, the history behind it.
+bool has_page_behind(const Recovery& recovery) {
+  if (recovery.error_page_shown) return webkit_web_view_can_go_back(recovery.view);
+  WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(recovery.view);
+  return webkit_back_forward_list_get_current_item(history) != nullptr;
+}
+
+void show_error_page(Recovery& recovery, ErrorPageContent content) {
+  bool same_address = recovery.error_page_shown && content.address == recovery.content.address;
+  recovery.attempt = same_address ? recovery.attempt : 0;
+  // A retry that fails the same way keeps the page as it is, without a flash.
+  if (!recovery.error_page_shown || content != recovery.content) {
+    std::string html = render_error_page(content, chinese_ui());
+    recovery.error_page_requested = true;
+    webkit_web_view_load_alternate_html(recovery.view, html.c_str(), content.address.c_str(), nullptr);
+  }
+  recovery.content = std::move(content);
+  schedule_retry(recovery);
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) {
+  auto& recovery = *static_cast<Recovery*>(data);
+  const char* domain = g_quark_to_string(error->domain);
+  // Our own error page was replaced before it showed; whatever replaced it reports for itself.
+  recovery.error_page_requested = false;
+  auto problem = classify_load_failure(domain, error->code);
+  if (!problem) {
+    g_log(log_domain, G_LOG_LEVEL_DEBUG, "load of %s stopped on purpose (%s %d): the page stays", failing_uri, domain,
+          error->code);
+    // A retry stopped this way must not end the retrying.
+    if (recovery.error_page_shown) schedule_retry(recovery);
+    return TRUE;
+  }
+  g_log(log_domain, G_LOG_LEVEL_DEBUG, "load of %s failed (%s %d): %s", failing_uri, domain, error->code,
+        error->message);
+  ErrorPageContent content{.problem = *problem, .address = failing_uri, .detail = error->message};
+  content.offer_back = has_page_behind(recovery);
+  show_error_page(recovery, std::move(content));
+  return TRUE;
+}
+
+gboolean on_tls_errors(WebKitWebView*, gchar* failing_uri, GTlsCertificate*, GTlsCertificateFlags errors,
+                       gpointer data) {
+  auto& recovery = *static_cast<Recovery*>(data);
+  recovery.error_page_requested = false;
+  g_log(log_domain, G_LOG_LEVEL_DEBUG, "certificate of %s refused (flags %#x)", failing_uri,
+        static_cast<unsigned>(errors));
+  ErrorPageContent content;
+  content.problem = PageProblem::Certificate;
+  content.address = failing_uri;
+  content.tls_flags = static_cast<unsigned>(errors);
+  content.offer_back = has_page_behind(recovery);
+  show_error_page(recovery, std::move(content));
+  return TRUE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto& recovery = *static_cast<Recovery*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    recovery.error_page_shown = std::exchange(recovery.error_page_requested, false);
+    if (!recovery.error_page_shown) {
+      cancel_retry(recovery);
+      recovery.attempt = 0;
+    }
+  } else if (event == WEBKIT_LOAD_FINISHED && recovery.toast_when_loaded && !recovery.error_page_requested) {
+    recovery.toast_when_loaded = false;
+    if (recovery.error_page_shown) return;
+    std::string script = "kovaToast(" + js_string_literal(page_reloaded_toast(chinese_ui())) + ");";
+    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
+}
+
+// Every reload of the error page (the page's own, a shortcut, the context menu, Try again)
+// becomes a new load of the failed address: reloading the alternate HTML itself would bring
+// back nothing.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  auto& recovery = *static_cast<Recovery*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !recovery.error_page_shown) return FALSE;
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_RELOAD) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  // After this decision has settled, so the ignored reload's end cannot be taken for the retry's.
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE,
+                  [](gpointer view) -> gboolean {
+                    if (Recovery* recovery = recovery_of(WEBKIT_WEB_VIEW(view))) retry_now(*recovery);
+                    return G_SOURCE_REMOVE;
+                  },
+                  g_object_ref(recovery.view), g_object_unref);
+  return TRUE;
+}
+
+// The page's own reload shortcut does not reach an error page, so the view takes the usual
+// reload keys itself while one is shown: Ctrl+R (with or without Shift) and F5.
+gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto& recovery = *static_cast<Recovery*>(data);
+  if (!recovery.error_page_shown) return FALSE;
+  GdkModifierType modifiers = static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
+  guint key = gdk_keyval_to_lower(event->keyval);
+  bool control = (modifiers & ~GDK_SHIFT_MASK) == GDK_CONTROL_MASK;
+  bool reload = (control && key == GDK_KEY_r) || (modifiers == 0 && key == GDK_KEY_F5);
+  if (!reload) return FALSE;
+  retry_now(recovery);
+  return TRUE;
+}
+
+const char* loss_reason(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "was terminated";
+  }
+  return "ended";
+}
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto& recovery = *static_cast<Recovery*>(data);
+  auto now = std::chrono::steady_clock::now();
+  auto response = respond_to_page_loss(recovery.last_page_loss, now);
+  recovery.last_page_loss = now;
+  bool on_error_page = recovery.error_page_shown || recovery.error_page_requested;
+  // The document went with the process: nothing is shown now.
+  recovery.error_page_shown = false;
+  recovery.error_page_requested = false;
+  recovery.toast_when_loaded = false;
+  const char* current = webkit_web_view_get_uri(view);
+  std::string address = on_error_page ? recovery.content.address : (current ? current : "");
+  g_log(log_domain, G_LOG_LEVEL_DEBUG, "the page process of %s %s", address.c_str(), loss_reason(reason));
+
+  if (response == PageLossResponse::ShowErrorPage && !address.empty()) {
+    ErrorPageContent content;
+    content.problem = PageProblem::Crashed;
+    content.address = address;
+    content.offer_back = webkit_web_view_can_go_back(view);
+    show_error_page(recovery, std::move(content));
+  } else if (on_error_page) {
+    retry_now(recovery);
+  } else {
+    recovery.toast_when_loaded = true;
+    webkit_web_view_reload(view);
+  }
+}
+
+}  // namespace
+
+void attach_load_recovery(Window& window) {
+  WebKitWebView* view = window.view.get();
+  auto* recovery = new Recovery(view);
+  g_object_set_data_full(G_OBJECT(view), recovery_key, recovery, [](gpointer p) { delete static_cast<Recovery*>(p); });
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), recovery);
+  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), recovery);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), recovery);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), recovery);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), recovery);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), recovery);
+  recovery->monitor_handler =
+      g_signal_connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(on_network_changed), recovery);
+}
+
+bool bridge_closed_by_error_page(const Window& window) {
+  const Recovery* recovery = recovery_of(window.view.get());
+  return recovery != nullptr && (recovery->error_page_shown || recovery->error_page_requested);
+}
+
+}  // namespace zorvane::shell

@@ -1,0 +1,220 @@
+"""Nothing strands the user: a site that is down, a refused certificate and a lost page
+process each get a page that says what happened and a way on; the window's title follows the
+page. Error pages are read the way a user would copy them: select all, copy, clipboard."""
+import http.server
+import os
+import signal
+import ssl
+import subprocess
+import threading
+import time
+import unittest
+
+import harness
+from harness import ORIGIN, page
+
+TLS_PORT = harness.PORT + 1
+TOAST_PROBE = """<script>addEventListener('load', () => {
+  const show = window.kovaToast;
+  window.kovaToast = (message) => { navigator.sendBeacon('/report/toast', JSON.stringify(message)); show(message); };
+});</script>"""
+
+
+def loaded_page(title, body=""):
+    return page(TOAST_PROBE + body + "<script>report('loaded', document.title)</script>", head=f"<title>{title}</title>")
+
+
+class TlsServer:
+    """An https server on 127.0.0.1 with a self-signed certificate made for this run; it records
+    every request that gets through the handshake."""
+
+    def __init__(self, folder):
+        key = os.path.join(folder, "key.pem")
+        cert = os.path.join(folder, "cert.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                        "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
+                       check=True, capture_output=True, timeout=60)
+        self.requests = []
+        outer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                outer.requests.append(self.path)
+                body = b"<!doctype html><title>secret</title>the page"
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", TLS_PORT), Handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True)
+        self.httpd.handle_error = lambda request, address: None  # the client refusing us is the point
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class RecoveryTest(harness.AppTest):
+    def title(self, app):
+        return self.display.run("xdotool", "getwindowname", app.window(), check=False).stdout.strip()
+
+    def wait_title(self, app, title, timeout=15.0):
+        harness.wait_until(lambda: self.title(app) == title, timeout, message=f"window title {title!r}")
+
+    def page_text(self, app):
+        """The page's visible text, copied with Ctrl+A, Ctrl+C as a user would."""
+        app.focus()
+        # xclip stays to serve what it holds, so it gets no pipes to keep open.
+        subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], env=self.display.env(),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        app.key("ctrl+a")
+        app.key("ctrl+c")
+        return harness.wait_until(
+            lambda: self.display.run("xclip", "-selection", "clipboard", "-o", check=False).stdout, 5,
+            message="copied page text")
+
+    def click_middle(self, app):
+        x, y, width, height = app.geometry()
+        self.display.run("xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2))
+        self.display.run("xdotool", "click", "1")
+
+    def web_processes(self, app):
+        """Pids of the program's page processes."""
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                with open(f"/proc/{entry}/comm") as f:
+                    name = f.read().strip()
+            except OSError:
+                continue
+            if int(fields[1]) == app.process.pid and name.startswith("WebKitWebProces") and fields[0] != "Z":
+                found.append(int(entry))
+        return found
+
+    def kill_page_process(self, app):
+        pids = harness.wait_until(lambda: self.web_processes(app), 10, message="a page process")
+        for pid in pids:
+            os.kill(pid, signal.SIGKILL)
+        harness.wait_until(lambda: not set(pids) & set(self.web_processes(app)), 10, message="the process gone")
+
+    def test_site_down_at_start_appears_by_itself(self):
+        self.server.close()
+        app = self.start_app()
+        self.wait_title(app, "The site isn't answering")
+        text = self.page_text(app)
+        for words in ("The server at 127.0.0.1 refused the connection", f"{ORIGIN}/start", "Try again",
+                      "This page tries again by itself."):
+            self.assertIn(words, text)
+
+        self.server = harness.TestServer()
+        self.server.route("/start", loaded_page("Back up", """<script>
+          __zorvane.isFullscreen().then((value) => report('bridge', value), (text) => report('bridge', text));
+        </script>"""))
+        started = time.monotonic()
+        self.assertEqual(self.wait_report("loaded", timeout=10), "Back up")
+        self.assertLess(time.monotonic() - started, 10)
+        self.wait_title(app, "Back up")
+        # The error page closed the bridge only while it was shown.
+        self.assertIs(self.wait_report("bridge"), False)
+
+    def test_reload_keys_on_the_error_page_reach_the_server_in_chinese(self):
+        down = [True]
+        attempts = []
+
+        def start(handler):
+            attempts.append(time.monotonic())
+            if down[0]:
+                handler.close_connection = True  # no answer at all: the connection is reset
+                return
+            body = loaded_page("Up again").encode()
+            handler._send(200, {"Content-Type": "text/html; charset=utf-8"}, body)
+
+        self.server.route_handler("/start", start)
+        app = self.start_app(env={"LANG": "zh_CN.UTF-8"})
+        self.wait_title(app, "连接已中断")
+        self.assertIn("与 127.0.0.1 的连接被关闭了", self.page_text(app))
+        # Right after an automatic retry the next one is 4 s away; Ctrl+R must not wait for it.
+        harness.wait_until(lambda: len(attempts) >= 2, 10, message="the first automatic retry")
+        down[0] = False
+        app.focus()
+        pressed = time.monotonic()
+        app.key("ctrl+r")
+        self.assertEqual(self.wait_report("loaded"), "Up again")
+        self.assertLess(attempts[-1] - pressed, 2.0)
+        self.assertEqual(len(attempts), 3)
+
+    def test_a_refused_certificate_says_why_and_goes_back(self):
+        tls = TlsServer(self.home)
+        self.addCleanup(tls.close)
+        secure = f"https://127.0.0.1:{TLS_PORT}/account"
+        self.server.route("/start", loaded_page("Start", f"<a href='{secure}' style='display:block;height:100vh'>account</a>"))
+        app = self.start_app()
+        self.assertEqual(self.wait_report("loaded"), "Start")
+        self.click_middle(app)
+        self.wait_title(app, "This connection is not secure")
+        text = self.page_text(app)
+        for words in ("The connection to 127.0.0.1 is not secure", "not issued by an authority this computer trusts",
+                      secure, "Back", "Try again"):
+            self.assertIn(words, text)
+        self.assertNotIn("tries again by itself", text)
+        # Back is the button before Try again, which has the focus.
+        app.key("shift+Tab")
+        app.key("Return")
+        self.wait_title(app, "Start")  # the page may come back from the page cache, unreported
+        self.assertEqual(tls.requests, [])
+
+    def test_a_lost_page_process_is_reloaded_and_twice_shows_the_error_page(self):
+        self.server.route("/start", loaded_page("Counter", "<button style='width:100%;height:100vh' "
+                                                "onclick=\"report('clicked', 1)\">count</button>"))
+        app = self.start_app()
+        self.wait_report("loaded")
+        self.kill_page_process(app)
+        self.wait_report("loaded", count=2)
+        self.assertEqual(self.wait_report("toast"), "The page stopped unexpectedly and was reloaded.")
+        self.click_middle(app)  # the reloaded page takes input
+        self.wait_report("clicked")
+
+        self.kill_page_process(app)
+        self.wait_title(app, "The page stopped working")
+        self.assertIn(f"{ORIGIN}/start", self.page_text(app))
+        self.assertEqual(len(self.server.reports["loaded"]), 2)
+        app.key("Return")  # Try again has the focus
+        self.assertEqual(self.wait_report("loaded", count=3), "Counter")
+
+    def test_the_title_follows_the_page(self):
+        self.server.route("/start", page("""<script>report('loaded', 1);
+          addEventListener('keydown', () => { document.title = 'Second title'; });</script>"""))
+        app = self.start_app()
+        self.wait_report("loaded")
+        self.wait_title(app, "Zorvane")  # the product name while the page has none
+        app.focus()
+        app.key("a")
+        self.wait_title(app, "Second title")
+
+    def test_a_link_that_becomes_a_download_keeps_the_page(self):
+        self.server.route("/export", b"a,b\n", content_type="text/csv",
+                          headers={"Content-Disposition": 'attachment; filename="data.csv"'})
+        self.server.route("/start", loaded_page("Exports", "<a href='/export' style='display:block;height:100vh'>export</a>"))
+        app = self.start_app()
+        self.wait_report("loaded")
+        self.click_middle(app)
+        harness.wait_until(lambda: os.path.exists(os.path.join(self.downloads, "data.csv")), 10, message="the download")
+        time.sleep(1)
+        self.assertEqual(self.title(app), "Exports")
+        self.assertIn("export", self.page_text(app))
+
+
+if __name__ == "__main__":
+    unittest.main()
