@@ -88,12 +88,15 @@ void on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
   retry_now(recovery);
 }
 
-// Whether going back from the error page leads somewhere: a page shown before it, or, once it
-// is shown, the history behind it.
-bool has_page_behind(const Recovery& recovery) {
-  if (recovery.error_page_shown) return webkit_web_view_can_go_back(recovery.view);
+// Whether going back from an error page for `address` leads somewhere: the history behind the
+// current page, or the current page itself when the error page will stand after it (a load of
+// the same address replaces the current entry instead).
+bool has_page_behind(const Recovery& recovery, const std::string& address) {
+  if (webkit_web_view_can_go_back(recovery.view)) return true;
   WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(recovery.view);
-  return webkit_back_forward_list_get_current_item(history) != nullptr;
+  WebKitBackForwardListItem* current = webkit_back_forward_list_get_current_item(history);
+  const char* current_address = current ? webkit_back_forward_list_item_get_uri(current) : nullptr;
+  return current_address != nullptr && address != current_address;
 }
 
 void show_error_page(Recovery& recovery, ErrorPageContent content) {
@@ -125,7 +128,7 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
   g_log(log_domain, G_LOG_LEVEL_DEBUG, "load of %s failed (%s %d): %s", failing_uri, domain, error->code,
         error->message);
   ErrorPageContent content{.problem = *problem, .address = failing_uri, .detail = error->message};
-  content.offer_back = has_page_behind(recovery);
+  content.offer_back = has_page_behind(recovery, content.address);
   show_error_page(recovery, std::move(content));
   return TRUE;
 }
@@ -140,7 +143,7 @@ gboolean on_tls_errors(WebKitWebView*, gchar* failing_uri, GTlsCertificate*, GTl
   content.problem = PageProblem::Certificate;
   content.address = failing_uri;
   content.tls_flags = static_cast<unsigned>(errors);
-  content.offer_back = has_page_behind(recovery);
+  content.offer_back = has_page_behind(recovery, content.address);
   show_error_page(recovery, std::move(content));
   return TRUE;
 }
@@ -226,7 +229,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     ErrorPageContent content;
     content.problem = PageProblem::Crashed;
     content.address = address;
-    content.offer_back = webkit_web_view_can_go_back(view);
+    content.offer_back = has_page_behind(recovery, content.address);
     show_error_page(recovery, std::move(content));
   } else if (on_error_page) {
     retry_now(recovery);

@@ -117,6 +117,7 @@ class RecoveryTest(harness.AppTest):
         for words in ("The server at 127.0.0.1 refused the connection", f"{ORIGIN}/start", "Try again",
                       "This page tries again by itself."):
             self.assertIn(words, text)
+        self.assertNotIn("Back", text)  # nothing was shown before
 
         self.server = harness.TestServer()
         self.server.route("/start", loaded_page("Back up", """<script>
@@ -188,7 +189,9 @@ class RecoveryTest(harness.AppTest):
 
         self.kill_page_process(app)
         self.wait_title(app, "The page stopped working")
-        self.assertIn(f"{ORIGIN}/start", self.page_text(app))
+        text = self.page_text(app)
+        self.assertIn(f"{ORIGIN}/start", text)
+        self.assertNotIn("Back", text)  # the lost page was the first and only one
         self.assertEqual(len(self.server.reports["loaded"]), 2)
         app.key("Return")  # Try again has the focus
         self.assertEqual(self.wait_report("loaded", count=3), "Counter")
