@@ -100,8 +100,8 @@ bool has_page_behind(const Recovery& recovery, const std::string& address) {
 }
 
 void show_error_page(Recovery& recovery, ErrorPageContent content) {
-  bool same_address = recovery.error_page_shown && content.address == recovery.content.address;
-  recovery.attempt = same_address ? recovery.attempt : 0;
+  // The count starts again for another address; a page that commits resets it too.
+  if (content.address != recovery.content.address) recovery.attempt = 0;
   // A retry that fails the same way keeps the page as it is, without a flash.
   if (!recovery.error_page_shown || content != recovery.content) {
     std::string html = render_error_page(content, chinese_ui());
@@ -199,6 +199,13 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
   return TRUE;
 }
 
+gboolean on_show_again(gpointer data) {
+  auto& recovery = *static_cast<Recovery*>(data);
+  recovery.retry_timer = 0;
+  show_error_page(recovery, recovery.content);
+  return G_SOURCE_REMOVE;
+}
+
 const char* loss_reason(WebKitWebProcessTerminationReason reason) {
   switch (reason) {
     case WEBKIT_WEB_PROCESS_CRASHED:
@@ -225,7 +232,12 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   std::string address = on_error_page ? recovery.content.address : (current ? current : "");
   g_log(log_domain, G_LOG_LEVEL_DEBUG, "the page process of %s %s", address.c_str(), loss_reason(reason));
 
-  if (response == PageLossResponse::ShowErrorPage && !address.empty()) {
+  if (on_error_page && recovery.content.problem == PageProblem::Crashed) {
+    // Even the error page lost its process: it comes back later, never in a tight loop.
+    cancel_retry(recovery);
+    auto delay = retry_delay(recovery.attempt++);
+    recovery.retry_timer = g_timeout_add_seconds(static_cast<guint>(delay.count()), on_show_again, &recovery);
+  } else if (response == PageLossResponse::ShowErrorPage && !address.empty()) {
     ErrorPageContent content;
     content.problem = PageProblem::Crashed;
     content.address = address;

@@ -193,6 +193,11 @@ class RecoveryTest(harness.AppTest):
         self.assertIn(f"{ORIGIN}/start", text)
         self.assertNotIn("Back", text)  # the lost page was the first and only one
         self.assertEqual(len(self.server.reports["loaded"]), 2)
+        # Even the error page's process lost: the error page comes back by itself.
+        self.kill_page_process(app)
+        harness.wait_until(lambda: self.web_processes(app), 10, message="a new page process")
+        time.sleep(3)
+        self.assertIn("The page stopped working", self.page_text(app))
         app.key("Return")  # Try again has the focus
         self.assertEqual(self.wait_report("loaded", count=3), "Counter")
 
