@@ -2,7 +2,7 @@
 the test's own HTTP server on 127.0.0.1 that serves the pages and collects what they report.
 
     class MyTest(harness.AppTest):
-        variant = "default"            # program built from variants/<variant>/
+        variant = "default"            # program zorvane-<variant>, from variants.json
         def test_x(self):
             self.server.route("/start", "<script>report('ua', navigator.userAgent)</script>")
             app = self.start_app()
@@ -351,7 +351,7 @@ class AppTest(unittest.TestCase):
     def executable(self, variant=None):
         path = os.path.join(BUILD_DIR, "zorvane-" + (variant or self.variant))
         if not os.path.exists(path):
-            raise unittest.SkipTest(f"{path} is not built")
+            self.fail(f"{path} is not built")
         return path
 
     def start_app(self, env=None, variant=None):

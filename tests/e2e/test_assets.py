@@ -10,7 +10,7 @@ ASSET_ORIGIN = "zorvane://localhost"
 
 
 class AssetTest(harness.AppTest):
-    variant = "assets"  # url "index.html", url_type "local"; its bundle is variants/assets/dist
+    variant = "assets"  # url "index.html", url_type "local"; its bundle is tests/e2e/assets/
 
     def test_relative_start_page_shows_the_bundle(self):
         # After reporting, the bundled page moves on to a page of the wrapped site, which tries

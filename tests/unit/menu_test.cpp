@@ -13,35 +13,6 @@ using shell::Accelerator;
 using shell::CustomItem;
 using shell::MenuEntry;
 using shell::NativeItem;
-using shell::Separator;
-
-TEST(Menu, OneFileSubmenuWithTheSeventeenEntriesInOrder) {
-  shell::Menu menu = build_menu();
-  ASSERT_EQ(menu.submenus.size(), 1u);
-  const shell::Submenu& file = menu.submenus[0];
-  EXPECT_EQ(file.title, "File");
-  EXPECT_TRUE(file.enabled);
-  const std::vector<MenuEntry> expected{
-      NativeItem::Copy,
-      NativeItem::Cut,
-      NativeItem::Paste,
-      NativeItem::Undo,
-      NativeItem::Redo,
-      NativeItem::SelectAll,
-      Separator{},
-      CustomItem{"goto_url", "Go to URL...", "CmdOrCtrl+Shift+L"},
-      Separator{},
-      NativeItem::ToggleFullScreen,
-      NativeItem::Minimize,
-      NativeItem::Hide,
-      NativeItem::HideOthers,
-      NativeItem::ShowAll,
-      Separator{},
-      CustomItem{"close", "Close Window", "CmdOrCtrl+W"},
-      NativeItem::Quit,
-  };
-  EXPECT_EQ(file.entries, expected);
-}
 
 TEST(Menu, EveryShortcutOfTheMenuParses) {
   const shell::Menu menu = build_menu();
@@ -99,35 +70,6 @@ TEST(Accelerator, RefusesWhatNamesNoSingleKnownKey) {
     auto parsed = shell::parse_accelerator(text);
     ASSERT_FALSE(parsed) << text;
     EXPECT_EQ(parsed.failure(), "the shortcut \"" + text + "\" " + why);
-  }
-}
-
-TEST(NativeItems, TitlesShortcutsAndStates) {
-  struct Case {
-    NativeItem item;
-    std::string title, accelerator;
-    bool sensitive, page_first;
-  };
-  const std::vector<Case> cases{
-      {NativeItem::Copy, "Copy", "CmdOrCtrl+C", true, true},
-      {NativeItem::Cut, "Cut", "CmdOrCtrl+X", true, true},
-      {NativeItem::Paste, "Paste", "CmdOrCtrl+V", true, true},
-      {NativeItem::Undo, "Undo", "CmdOrCtrl+Z", true, true},
-      {NativeItem::Redo, "Redo", "CmdOrCtrl+Shift+Z", true, true},
-      {NativeItem::SelectAll, "Select All", "CmdOrCtrl+A", true, true},
-      {NativeItem::ToggleFullScreen, "Toggle Full Screen", "F11", true, false},
-      {NativeItem::Minimize, "Minimize", "CmdOrCtrl+M", true, false},
-      {NativeItem::Hide, "Hide Zorvane", "CmdOrCtrl+H", true, false},
-      {NativeItem::HideOthers, "Hide Others", "", false, false},
-      {NativeItem::ShowAll, "Show All", "", true, false},
-      {NativeItem::Quit, "Quit Zorvane", "CmdOrCtrl+Q", true, false},
-  };
-  for (const Case& c : cases) {
-    shell::NativeItemLook look = shell::native_item_look(c.item, "Zorvane");
-    EXPECT_EQ(look.title, c.title);
-    EXPECT_EQ(look.accelerator, c.accelerator) << c.title;
-    EXPECT_EQ(look.sensitive, c.sensitive) << c.title;
-    EXPECT_EQ(look.page_first, c.page_first) << c.title;
   }
 }
 

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Writes one settings folder per test program from the default test settings (settings/) and
+the table of overrides (variants.json), and prints the programs' names, one a line.
+
+make_variants.py OUT_DIR
+
+A folder's files are rewritten only when their content changes, so a reconfigure rebuilds
+only the programs whose settings changed. Paths inside the settings (the icon, the asset
+bundle) are made absolute, since the folders are written elsewhere.
+"""
+import json
+import os
+import shutil
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BASE = os.path.join(HERE, "settings")
+DOCUMENTS = ("kova.json", "shell.json", "page-hosts.json")
+PATH_KEYS = (("tray_icon", "path"), ("dist_dir",), ("dev_path",))
+
+
+def fail(message):
+    sys.exit(f"make_variants.py: {message}")
+
+
+def override(document, path, value, where):
+    *parents, last = path.split("/")
+    node = document
+    for part in parents:
+        node = node[int(part)] if isinstance(node, list) else node.get(part)
+        if node is None:
+            fail(f"{where}: {path} names nothing in the default settings")
+    if isinstance(node, list):
+        node[int(last)] = value
+    elif last in node:
+        node[last] = value
+    else:
+        fail(f"{where}: {path} names nothing in the default settings")
+
+
+def absolute_paths(shell):
+    for keys in PATH_KEYS:
+        node = shell
+        for key in keys[:-1]:
+            node = node.get(key, {})
+        if keys[-1] in node:
+            node[keys[-1]] = os.path.normpath(os.path.join(BASE, node[keys[-1]]))
+
+
+def write_if_changed(path, text):
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except FileNotFoundError:
+        pass
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def main(out_dir):
+    with open(os.path.join(HERE, "variants.json"), encoding="utf-8") as f:
+        table = json.load(f)
+    table.pop("//", None)
+    base = {}
+    for name in DOCUMENTS:
+        with open(os.path.join(BASE, name), encoding="utf-8") as f:
+            base[name] = json.load(f)
+    os.makedirs(out_dir, exist_ok=True)
+    for variant, overrides in table.items():
+        unknown = set(overrides) - set(DOCUMENTS)
+        if unknown:
+            fail(f"{variant}: unknown settings file {sorted(unknown)}")
+        documents = json.loads(json.dumps(base))
+        for name, changes in overrides.items():
+            for path, value in changes.items():
+                override(documents[name], path, value, f"{variant}/{name}")
+        absolute_paths(documents["shell.json"])
+        folder = os.path.join(out_dir, variant)
+        os.makedirs(folder, exist_ok=True)
+        for name, document in documents.items():
+            write_if_changed(os.path.join(folder, name), json.dumps(document, indent=2, ensure_ascii=False) + "\n")
+    for stale in set(os.listdir(out_dir)) - set(table):
+        shutil.rmtree(os.path.join(out_dir, stale), ignore_errors=True)
+    print("\n".join(table))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        fail("usage: make_variants.py OUT_DIR")
+    main(sys.argv[1])
