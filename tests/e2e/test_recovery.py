@@ -130,6 +130,28 @@ class RecoveryTest(harness.AppTest):
         # The error page closed the bridge only while it was shown.
         self.assertIs(self.wait_report("bridge"), False)
 
+    def test_the_network_coming_back_retries_at_once(self):
+        # The case changes the routes of its network namespace, so it needs one with nothing
+        # but the loopback interface.
+        with open("/proc/self/net/dev") as f:
+            interfaces = {line.split(":")[0].strip() for line in f.readlines()[2:]}
+        if interfaces != {"lo"}:
+            self.fail(f"this case changes network routes: it needs a private network namespace, not {interfaces}")
+        subprocess.run(["ip", "route", "del", "default"], capture_output=True)
+        attempts = []
+        self.server.route_handler("/start", lambda handler: (attempts.append(time.monotonic()),
+                                                             setattr(handler, "close_connection", True)))
+        app = self.start_app()
+        self.wait_title(app, "The connection was interrupted")
+        # Right after the second automatic retry the next one is 8 s away.
+        harness.wait_until(lambda: len(attempts) >= 3, 15, message="two automatic retries")
+        self.server.route("/start", loaded_page("Online"))
+        # The system's network monitor sees a default route appear: the network is back.
+        back = time.monotonic()
+        subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True, capture_output=True)
+        self.assertEqual(self.wait_report("loaded"), "Online")
+        self.assertLess(time.monotonic() - back, 3.0)
+
     def test_reload_keys_on_the_error_page_reach_the_server_in_chinese(self):
         down = [True]
         attempts = []
