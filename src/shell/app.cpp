@@ -49,6 +49,7 @@ Outcome<> run(Builder builder, Settings settings) {
   state->settings = std::move(settings);
   state->builder = std::move(builder);
   state->context = make_web_context(state->settings);
+  enable_spell_checking(state->context.get());
   if (auto bridge = load_bridge_extension(state->context.get()); !bridge) return bridge;
   register_asset_scheme(state->context.get(), state->settings);
   AppHandle app{state};

@@ -90,6 +90,9 @@ bool bridge_closed_by_error_page(const Window& window);
 // The window's title follows the page's, `fallback` while the page has none (page_title.cpp).
 void follow_page_title(Window& window, std::string fallback);
 
+// Spell checking in the languages of the user's locale (spelling.cpp).
+void enable_spell_checking(WebKitWebContext* context);
+
 // The web view's own downloads go through the builder's web-download handler (downloads.cpp).
 void connect_web_downloads(const AppHandle& app);
 

@@ -1,0 +1,48 @@
+"""Spelling: a misspelt word typed into a text area is checked in the language of the user's
+locale and the view's context menu offers suggestions for it; picking the first replaces the
+word. Real key presses, the context menu opened from the keyboard (the Menu key) with the
+caret in the word. The English dictionary comes from scripts/setup (hunspell-en-us)."""
+import harness
+from harness import page, wait_until
+
+TEXTAREA_PAGE = page("""<textarea id="t" rows="4" cols="40"></textarea><script>
+  const t = document.getElementById('t');
+  t.addEventListener('input', () => report('value', t.value));
+  window.addEventListener('load', () => { t.focus(); report('ready', true); });
+</script>""")
+
+
+class SpellingTest(harness.AppTest):
+    def reports(self, name):
+        return list(self.server.reports.get(name, []))
+
+    def visible_windows(self, app):
+        out = self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid), check=False)
+        return set(out.stdout.split())
+
+    def wait_value(self, condition, message):
+        return wait_until(lambda: next((v for v in reversed(self.reports("value")[-1:]) if condition(v)), None),
+                          message=f"{message} (have {self.reports('value')[-1:]})")
+
+    def suggest_for_typed_word(self, lang):
+        self.server.route("/start", TEXTAREA_PAGE)
+        app = self.start_app(env={"LANG": lang})
+        self.wait_report("ready")
+        app.focus()
+        app.type("Plain mispeled text ")
+        self.wait_value(lambda v: v == "Plain mispeled text ", "the typed text")
+        # The caret into the misspelt word, then the context menu from the keyboard; the
+        # suggestions are its first items.
+        app.key("ctrl+Left", "ctrl+Left", "Right", "Right")
+        windows_before = self.visible_windows(app)
+        app.key("Menu")
+        wait_until(lambda: self.visible_windows(app) - windows_before, message="the context menu")
+        app.key("Down", "Return")
+        value = self.wait_value(lambda v: v != "Plain mispeled text ", "a suggestion taken")
+        return app, value
+
+    def test_a_misspelt_word_gets_suggestions_in_the_locale_language(self):
+        _, value = self.suggest_for_typed_word("en_US.UTF-8")
+        self.assertTrue(value.startswith("Plain ") and value.endswith(" text "), value)
+        self.assertNotIn("mispeled", value)
+        self.assertIn(value.split()[1].lower(), {"misspelled", "dispelled", "misspell", "misspelt", "mispeed"})
