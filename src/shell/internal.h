@@ -6,11 +6,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "shell/core/find_matches.h"
 #include "shell/core/window_state_codec.h"
 #include "shell/gobject_ref.h"
 #include "shell/shell.h"
@@ -18,6 +20,8 @@
 namespace zorvane::shell {
 
 struct AppState;
+struct FindBar;
+struct PrintMemory;
 
 struct Window {
   std::string label;
@@ -25,6 +29,8 @@ struct Window {
   std::thread::id main_thread;
   GRef<GtkWindow> window;
   GRef<WebKitWebView> view;
+  std::shared_ptr<FindBar> find_bar;          // find_bar.cpp
+  std::shared_ptr<PrintMemory> print_memory;  // print.cpp
 };
 
 // The window-state facility's records by label and the file they are saved to; the lock
@@ -89,6 +95,20 @@ bool bridge_closed_by_error_page(const Window& window);
 
 // The window's title follows the page's, `fallback` while the page has none (page_title.cpp).
 void follow_page_title(Window& window, std::string fallback);
+
+// Find in page (find_bar.cpp): the bar at the top of the window's `box`, opened by the
+// shortcut; Ctrl+G (Shift) moves to the next (previous) match, opening the bar when closed.
+void attach_find_bar(Window& window, GtkBox* box);
+void open_find_bar(Window& window);
+void find_again(Window& window, FindDirection direction);
+
+// Printing (print.cpp): the page's print requests and the print shortcut open the print
+// dialog over the window.
+void attach_printing(Window& window);
+void print_page(Window& window);
+
+// The find and print shortcuts, bound on the window (page_shortcuts.cpp).
+void attach_page_shortcuts(Window& window);
 
 // Spell checking in the languages of the user's locale (spelling.cpp).
 void enable_spell_checking(WebKitWebContext* context);

@@ -93,6 +93,9 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
   created->view = std::move(view);
   if (auto menu = attach_menu(app_handle, created, GTK_BOX(box)); !menu) return Failure{menu.failure()};
   attach_download_bar(*created, GTK_BOX(box));
+  attach_find_bar(*created, GTK_BOX(box));
+  attach_printing(*created);
+  attach_page_shortcuts(*created);
   g_signal_connect(created->window.get(), "delete-event", G_CALLBACK(on_delete_event), created.get());
   attach_bridge(app_handle, *created);
   attach_load_recovery(*created);
