@@ -11,10 +11,11 @@ FIND_PAGE = page("""
 <p style="margin-top: 1500px">Far down: <span id="m3">ALPHA</span> three.</p>
 <p><span id="m4">aLpHa</span> four, and alp.</p>
 <script>
+  let changes = 0;
   document.addEventListener('selectionchange', () => {
     const s = getSelection();
     const at = s.rangeCount ? s.getRangeAt(0).startContainer.parentElement : null;
-    report('selection', {id: at ? at.id : '', text: s.toString()});
+    report('selection', {id: at ? at.id : '', text: s.toString(), seq: ++changes});
   });
   document.addEventListener('keydown', e => report('keydown', {key: e.key, ctrl: e.ctrlKey}));
   window.addEventListener('blur', () => report('blur', true));
@@ -43,11 +44,15 @@ class FindTestBase(harness.AppTest):
     def reports(self, name):
         return list(self.server.reports.get(name, []))
 
+    def selection(self):
+        # The latest by the page's count: reports are requests of their own and may overtake.
+        return max(self.reports("selection"), key=lambda s: s["seq"], default={"id": "", "text": ""})
+
     def wait_selection(self, element_id, text="alpha"):
         def there():
-            selections = self.reports("selection")
-            return selections and selections[-1]["id"] == element_id and selections[-1]["text"].lower() == text
-        wait_until(there, message=f"the selection on #{element_id} (have {self.reports('selection')[-1:]})")
+            latest = self.selection()
+            return latest["id"] == element_id and latest["text"].lower() == text
+        wait_until(there, message=f"the selection on #{element_id} (have {self.selection()})")
 
     def open_bar(self, app):
         # The page sees Ctrl+F first; the bar has the keyboard once the page has lost it.
@@ -64,7 +69,8 @@ class FindTestBase(harness.AppTest):
         app.type("alpha")
         self.wait_selection("m1")
         # The page saw Ctrl+F and left it; the typing went to the bar.
-        self.assertEqual([k["key"] for k in self.reports("keydown")], ["Control", "f"])
+        # (Reports may arrive out of order: each is a request of its own.)
+        self.assertEqual(sorted(k["key"] for k in self.reports("keydown")), ["Control", "f"])
         steps = [("Return", "m2"), ("Return", "m3"), ("Return", "m4"), ("Return", "m1"),  # wraps forward
                  ("shift+Return", "m4"),  # and backward
                  ("shift+Return", "m3"), ("ctrl+g", "m4"), ("ctrl+shift+g", "m3"), ("ctrl+shift+g", "m2")]
@@ -77,7 +83,7 @@ class FindTestBase(harness.AppTest):
         keys_before = len(self.reports("keydown"))
         app.key("x")
         self.wait_key("x", keys_before)
-        self.assertEqual(self.reports("selection")[-1]["id"], "m2")
+        self.assertEqual(self.selection()["id"], "m2")
         return app
 
 
@@ -109,7 +115,7 @@ class FindWithoutMenuTest(FindTestBase):
         self.wait_key("y", keys_before)
         # Searching for a text anew starts from the top: the old match is let go, and
         # nothing is found.
-        self.assertEqual(self.reports("selection")[-1]["text"], "")
+        self.assertEqual(self.selection()["text"], "")
 
     def test_a_page_with_its_own_find_keeps_ctrl_f(self):
         app = self.start(OWN_FIND_PAGE)

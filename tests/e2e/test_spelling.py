@@ -7,7 +7,8 @@ from harness import page, wait_until
 
 TEXTAREA_PAGE = page("""<textarea id="t" rows="4" cols="40"></textarea><script>
   const t = document.getElementById('t');
-  t.addEventListener('input', () => report('value', t.value));
+  let inputs = 0;
+  t.addEventListener('input', () => report('value', {value: t.value, seq: ++inputs}));
   window.addEventListener('load', () => { t.focus(); report('ready', true); });
 </script>""")
 
@@ -20,9 +21,14 @@ class SpellingTest(harness.AppTest):
         out = self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid), check=False)
         return set(out.stdout.split())
 
+    def value(self):
+        # The latest by the page's count: reports are requests of their own and may overtake.
+        return max(self.reports("value"), key=lambda v: v["seq"], default={"value": None})["value"]
+
     def wait_value(self, condition, message):
-        return wait_until(lambda: next((v for v in reversed(self.reports("value")[-1:]) if condition(v)), None),
-                          message=f"{message} (have {self.reports('value')[-1:]})")
+        wait_until(lambda: self.value() is not None and condition(self.value()),
+                   message=f"{message} (have {self.value()!r})")
+        return self.value()
 
     def suggest_for_typed_word(self, lang):
         self.server.route("/start", TEXTAREA_PAGE)
