@@ -1,6 +1,10 @@
 #include <glib-unix.h>
 
 #include <csignal>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "shell/core/user_dirs.h"
 #include "shell/internal.h"
@@ -29,11 +33,81 @@ GRef<WebKitWebContext> make_web_context(const Settings& settings) {
   return context;
 }
 
-// The system's quit request: the handler only asks the loop to quit, and the exit path runs
-// on the main thread after it.
+// The system's quit request: the handler only asks the application to quit, and the exit
+// path runs on the main thread after it.
 gboolean on_quit_signal(gpointer data) {
-  g_main_loop_quit(static_cast<GMainLoop*>(data));
+  g_application_quit(G_APPLICATION(data));
   return G_SOURCE_CONTINUE;
+}
+
+// What the application's signal handlers share with run().
+struct Running {
+  std::shared_ptr<AppState> state;
+  std::optional<std::string> failure;  // start-up failed: run() reports it
+  bool started = false;                // start-up completed: the exit path runs at shutdown
+  bool set_up = false;                 // the setup step ran: a later activation presents
+  std::vector<guint> signal_sources;
+};
+
+void fail_start(Running& running, GApplication* application, std::string message) {
+  running.failure = std::move(message);
+  g_application_quit(application);
+}
+
+// The primary instance's start-up, before its first activation.
+void on_startup(GApplication* application, gpointer data) {
+  auto& running = *static_cast<Running*>(data);
+  try {
+    AppState& state = *running.state;
+    AppHandle app{running.state};
+    set_default_window_icon(state.settings.icon_png);
+    state.context = make_web_context(state.settings);
+    enable_spell_checking(state.context.get());
+    if (auto bridge = load_bridge_extension(state.context.get(), state.settings.application_id); !bridge) {
+      return fail_start(running, application, bridge.failure());
+    }
+    register_asset_scheme(state.context.get(), state.settings);
+    connect_web_downloads(app);
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+      running.signal_sources.push_back(g_unix_signal_add(signal_number, on_quit_signal, application));
+    }
+    install_quit_shortcut(app);
+    // Closing the window minimises it: the application lives until it is asked to quit.
+    g_application_hold(application);
+    if (state.builder.window_state) window_state_on_init(state);
+    running.started = true;
+  } catch (const std::exception& error) {
+    fail_start(running, application, error.what());
+  }
+}
+
+// The first activation runs the setup step; each later one (another start of the program
+// handing over to this one) brings the main window to the user.
+void on_activate(GApplication*, gpointer data) {
+  auto& running = *static_cast<Running*>(data);
+  if (!running.started) return;
+  try {
+    AppHandle app{running.state};
+    if (!running.set_up) {
+      running.set_up = true;
+      if (app.state->builder.setup) app.state->builder.setup(app);
+    } else {
+      present_main_window(*app.state);
+    }
+  } catch (const std::exception& error) {
+    g_warning("activation failed: %s", error.what());
+  }
+}
+
+// The exit path, for the Quit item, the shortcut and the quit signals alike.
+void on_shutdown(GApplication*, gpointer data) {
+  auto& running = *static_cast<Running*>(data);
+  if (!running.started) return;
+  try {
+    if (running.state->builder.window_state) window_state_on_exit(*running.state);
+  } catch (const std::exception& error) {
+    g_warning("the window state was not saved: %s", error.what());
+  }
 }
 
 }  // namespace
@@ -43,33 +117,33 @@ Outcome<> run(Builder builder, Settings settings) {
   if (!gtk_init_check(nullptr, nullptr)) {
     return Failure{"cannot open a display: no graphical session is available (is DISPLAY set?)"};
   }
-  set_default_window_icon(settings.icon_png);
+  if (!g_application_id_is_valid(settings.application_id.c_str())) {
+    return Failure{"\"" + settings.application_id + "\" is not a valid application id"};
+  }
+  auto application = GRef<GtkApplication>::adopt(
+      gtk_application_new(settings.application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
 
-  auto state = std::make_shared<AppState>();
-  state->settings = std::move(settings);
-  state->builder = std::move(builder);
-  state->context = make_web_context(state->settings);
-  enable_spell_checking(state->context.get());
-  if (auto bridge = load_bridge_extension(state->context.get()); !bridge) return bridge;
-  register_asset_scheme(state->context.get(), state->settings);
-  AppHandle app{state};
-  connect_web_downloads(app);
+  Running running;
+  running.state = std::make_shared<AppState>();
+  running.state->settings = std::move(settings);
+  running.state->builder = std::move(builder);
+  running.state->application = application.get();
+  g_signal_connect(application.get(), "startup", G_CALLBACK(on_startup), &running);
+  g_signal_connect(application.get(), "activate", G_CALLBACK(on_activate), &running);
+  g_signal_connect(application.get(), "shutdown", G_CALLBACK(on_shutdown), &running);
 
-  g_autoptr(GMainLoop) loop = g_main_loop_new(nullptr, FALSE);
-  state->loop = loop;
-  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal_number, on_quit_signal, loop);
-
-  if (state->builder.window_state) window_state_on_init(*state);
-  if (state->builder.setup) state->builder.setup(app);
-  g_main_loop_run(loop);
-  state->loop = nullptr;
-  // The exit path, for the Quit item and the quit signals alike.
-  if (state->builder.window_state) window_state_on_exit(*state);
+  if (auto registered = register_instance(G_APPLICATION(application.get())); !registered) return registered;
+  // Another instance of this app runs: the call hands the activation over to it and returns.
+  int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
+  for (guint source : running.signal_sources) g_source_remove(source);
+  running.state->application = nullptr;
+  if (running.failure) return Failure{*running.failure};
+  if (status != 0) return Failure{"the application ended with status " + std::to_string(status)};
   return {};
 }
 
 void request_exit(const AppHandle& app) {
-  if (app.state->loop) g_main_loop_quit(app.state->loop);
+  if (app.state->application) g_application_quit(G_APPLICATION(app.state->application));
 }
 
 std::optional<std::filesystem::path> download_dir(const AppHandle&) {

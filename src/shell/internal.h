@@ -46,7 +46,7 @@ struct AppState {
   Builder builder;
   std::thread::id main_thread = std::this_thread::get_id();
   GRef<WebKitWebContext> context;
-  GMainLoop* loop = nullptr;  // owned by run()
+  GtkApplication* application = nullptr;  // owned by run(); null once it returns
 
   std::mutex windows_mutex;  // windows are added on the main thread and looked up anywhere
   std::vector<WindowRef> windows;
@@ -75,13 +75,21 @@ void window_state_on_exit(AppState& app);
 void set_program_identity(const Settings& settings);
 void set_default_window_icon(std::span<const unsigned char> png);
 
+// One instance per app (instance.cpp). Registers the application on the session bus, or on
+// its own, with one line on standard error, when the bus cannot be used.
+Outcome<> register_instance(GApplication* application);
+// De-iconifies, shows and presents the first window, when there is one.
+void present_main_window(AppState& app);
+// The application's quit action, on Ctrl+Q unless the menu's Quit item has that shortcut.
+void install_quit_shortcut(const AppHandle& app);
+
 // The asset bundle under the asset scheme, the application's own secure origin (assets.cpp).
 void register_asset_scheme(WebKitWebContext* context, const Settings& settings);
 
 // The script bridge (bridge.cpp): the web process extension that installs the page-side
 // object, found next to the program; and the view's side, which applies the remote access
 // rule to every call and answers it.
-Outcome<> load_bridge_extension(WebKitWebContext* context);
+Outcome<> load_bridge_extension(WebKitWebContext* context, const std::string& application_id);
 void attach_bridge(const AppHandle& app, Window& window);
 
 // The download bar at the bottom of the window's `box`, empty and hidden until a download

@@ -68,6 +68,9 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
 
   auto window = GRef<GtkWindow>::share(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+  // Part of the application: the desktop matches it to the app's entry (on Wayland by the
+  // application id) and the application's shortcuts reach it.
+  if (app.application) gtk_window_set_application(window.get(), app.application);
   gtk_window_set_title(window.get(), description.title.c_str());
   gtk_window_set_resizable(window.get(), description.resizable);
   int width = static_cast<int>(std::lround(description.width));

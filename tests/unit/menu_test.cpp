@@ -26,6 +26,16 @@ TEST(Menu, EveryShortcutOfTheMenuParses) {
   }
 }
 
+// The standalone Ctrl+Q binding is skipped exactly when a Quit item already carries it.
+TEST(Menu, FindsTheQuitItemInAnySubmenu) {
+  EXPECT_TRUE(shell::has_native_item(build_menu(), NativeItem::Quit));
+  EXPECT_FALSE(shell::has_native_item(shell::Menu{}, NativeItem::Quit));
+  shell::Menu later{{{"Edit", true, {NativeItem::Copy}}, {"App", true, {Separator{}, NativeItem::Quit}}}};
+  EXPECT_TRUE(shell::has_native_item(later, NativeItem::Quit));
+  shell::Menu custom_quit{{{"File", true, {CustomItem{"quit", "Quit", "CmdOrCtrl+Q"}, NativeItem::Minimize}}}};
+  EXPECT_FALSE(shell::has_native_item(custom_quit, NativeItem::Quit));
+}
+
 TEST(Accelerator, ReadsModifiersAndKey) {
   struct Case {
     std::string text;

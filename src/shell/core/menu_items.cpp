@@ -109,4 +109,13 @@ NativeItemLook native_item_look(NativeItem item, std::string_view app_name) {
   return {};
 }
 
+bool has_native_item(const Menu& menu, NativeItem item) {
+  return std::ranges::any_of(menu.submenus, [&](const Submenu& submenu) {
+    return std::ranges::any_of(submenu.entries, [&](const MenuEntry& entry) {
+      const auto* native = std::get_if<NativeItem>(&entry);
+      return native != nullptr && *native == item;
+    });
+  });
+}
+
 }  // namespace zorvane::shell

@@ -37,4 +37,7 @@ struct NativeItemLook {
 // titles that carry it are trimmed ("Quit" when there is no name).
 NativeItemLook native_item_look(NativeItem item, std::string_view app_name);
 
+// Whether any submenu holds the standard item.
+bool has_native_item(const Menu& menu, NativeItem item);
+
 }  // namespace zorvane::shell

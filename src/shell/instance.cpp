@@ -1,0 +1,59 @@
+// One instance per app on the session bus, the window a second start brings back, and the
+// quit shortcut that works with or without the application menu.
+
+#include "shell/core/menu_items.h"
+#include "shell/internal.h"
+
+namespace zorvane::shell {
+
+Outcome<> register_instance(GApplication* application) {
+  g_autoptr(GError) error = nullptr;
+  if (g_application_register(application, nullptr, &error)) {
+    // GLib registers the application on its own when it cannot reach the session bus.
+    if (g_application_get_dbus_connection(application) == nullptr) {
+      g_printerr("No session bus is reachable: this instance runs on its own, and another start of the app "
+                 "opens a second one.\n");
+    }
+    return {};
+  }
+  g_printerr("Cannot register the app on the session bus (%s): this instance runs on its own.\n", error->message);
+  g_clear_error(&error);
+  g_application_set_flags(application, G_APPLICATION_NON_UNIQUE);
+  if (!g_application_register(application, nullptr, &error)) {
+    return Failure{std::string("cannot start the application: ") + error->message};
+  }
+  return {};
+}
+
+void present_main_window(AppState& app) {
+  WindowRef main;
+  {
+    std::lock_guard lock(app.windows_mutex);
+    if (!app.windows.empty()) main = app.windows.front();
+  }
+  if (!main) return;
+  gtk_window_deiconify(main->window.get());
+  (void)show(main);  // on the main thread: always delivered
+}
+
+void install_quit_shortcut(const AppHandle& app) {
+  GtkApplication* application = app.state->application;
+  GSimpleAction* quit = g_simple_action_new("quit", nullptr);
+  auto* state = new std::weak_ptr<AppState>(app.state);
+  g_signal_connect_data(quit, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+                          if (auto locked = static_cast<std::weak_ptr<AppState>*>(data)->lock()) {
+                            request_exit(AppHandle{std::move(locked)});
+                          }
+                        }),
+                        state, [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<AppState>*>(data); },
+                        GConnectFlags(0));
+  g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(quit));
+  g_object_unref(quit);
+  // The menu's Quit item carries the same shortcut; binding it twice would quit twice.
+  const std::optional<Menu>& menu = app.state->builder.menu;
+  if (menu && has_native_item(*menu, NativeItem::Quit)) return;
+  const char* accelerators[] = {"<Control>q", nullptr};
+  gtk_application_set_accels_for_action(application, "app.quit", accelerators);
+}
+
+}  // namespace zorvane::shell
