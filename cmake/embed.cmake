@@ -2,6 +2,7 @@
 # The folder's documents, icon and asset bundle, and the page scripts, are compiled into a
 # generated source file that is regenerated whenever any of them changes.
 set(ZORVANE_EMBED_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/embed.py")
+set(ZORVANE_EMBED_HELPER "${CMAKE_CURRENT_LIST_DIR}/app_files.py")
 
 function(zorvane_add_app target settings_dir)
   get_filename_component(settings_dir "${settings_dir}" ABSOLUTE)
@@ -23,7 +24,7 @@ function(zorvane_add_app target settings_dir)
     OUTPUT "${out}"
     COMMAND "${Python3_EXECUTABLE}" "${ZORVANE_EMBED_SCRIPT}" "${settings_dir}"
             "${CMAKE_SOURCE_DIR}/page-scripts" "${out}"
-    DEPENDS "${ZORVANE_EMBED_SCRIPT}" ${settings_files} ${page_scripts} ${dist_files}
+    DEPENDS "${ZORVANE_EMBED_SCRIPT}" "${ZORVANE_EMBED_HELPER}" ${settings_files} ${page_scripts} ${dist_files}
     COMMENT "Embedding settings from ${settings_dir}"
     VERBATIM)
   add_executable(${target} "${CMAKE_SOURCE_DIR}/src/main/main.cpp" "${out}")

@@ -10,6 +10,8 @@ import json
 import os
 import sys
 
+import app_files
+
 # Content types of the asset bundle, fixed here so a build does not depend on the build
 # machine's MIME database. Text types carry their charset.
 CONTENT_TYPES = {
@@ -148,6 +150,12 @@ def main(argv):
     lines.append(f"  s.product_name = {cxx_string(shell.get('product_name', ''))};")
     lines.append(f"  s.version = {cxx_string(shell.get('version', ''))};")
     lines.append(f"  s.identifier = {cxx_string(shell.get('identifier', ''))};")
+    try:
+        app_id = app_files.application_id(str(shell.get("identifier", "")))
+    except app_files.SettingsError as error:
+        print(f"{settings_dir}: {error}", file=sys.stderr)
+        return 1
+    lines.append(f"  s.application_id = {cxx_string(app_id)};")
     for rule in shell.get("remote_access", []):
         windows = ", ".join(cxx_string(w) for w in rule.get("windows", []))
         shell_api = "true" if rule.get("shell_api", True) else "false"

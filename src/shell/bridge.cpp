@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "shell/core/access_rule.h"
+#include "shell/core/install_layout.h"
 #include "shell/core/open_address.h"
 #include "shell/internal.h"
 
@@ -177,12 +178,10 @@ void attach_bridge(const AppHandle& app, Window& window) {
                         [](gpointer data, GClosure*) { delete static_cast<BridgeTarget*>(data); }, GConnectFlags{});
 }
 
-Outcome<> load_bridge_extension(WebKitWebContext* context) {
+Outcome<> load_bridge_extension(WebKitWebContext* context, const std::string& application_id) {
   g_autofree gchar* executable = g_file_read_link("/proc/self/exe", nullptr);
   if (executable == nullptr) return Failure{"cannot find where the program is installed"};
-  std::filesystem::path folder = std::filesystem::path(executable).parent_path();
-  // Next to the program in the build tree; lib/zorvane/webext beside bin/ once installed.
-  for (const auto& candidate : {folder / "webext", folder.parent_path() / "lib" / "zorvane" / "webext"}) {
+  for (const auto& candidate : extension_folders(executable, application_id)) {
     std::error_code error;
     if (std::filesystem::is_regular_file(candidate / extension_file, error)) {
       webkit_web_context_set_web_extensions_directory(context, candidate.c_str());

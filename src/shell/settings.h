@@ -29,6 +29,9 @@ struct Settings {
   std::string product_name;
   std::string version;
   std::string identifier;
+  // The identifier as a valid application id: the GTK application id, the desktop id and the
+  // installed program's name (cmake/app_files.py derives it).
+  std::string application_id;
   std::vector<RemoteAccessRule> remote_access;
   std::span<const unsigned char> icon_png;
   std::vector<AssetFile> assets;
