@@ -30,7 +30,7 @@ TEST(Menu, EveryShortcutOfTheMenuParses) {
 TEST(Menu, FindsTheQuitItemInAnySubmenu) {
   EXPECT_TRUE(shell::has_native_item(build_menu(), NativeItem::Quit));
   EXPECT_FALSE(shell::has_native_item(shell::Menu{}, NativeItem::Quit));
-  shell::Menu later{{{"Edit", true, {NativeItem::Copy}}, {"App", true, {Separator{}, NativeItem::Quit}}}};
+  shell::Menu later{{{"Edit", true, {NativeItem::Copy}}, {"App", true, {shell::Separator{}, NativeItem::Quit}}}};
   EXPECT_TRUE(shell::has_native_item(later, NativeItem::Quit));
   shell::Menu custom_quit{{{"File", true, {CustomItem{"quit", "Quit", "CmdOrCtrl+Q"}, NativeItem::Minimize}}}};
   EXPECT_FALSE(shell::has_native_item(custom_quit, NativeItem::Quit));
