@@ -68,6 +68,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${ZORVANE_APP_SUMMARY}")
 set(CPACK_PACKAGE_DESCRIPTION "${ZORVANE_APP_DESCRIPTION}")
 set(CPACK_PACKAGE_CONTACT "${ZORVANE_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
+# The libraries' packages are added to this from the shared libraries the files use; spell
+# checking needs a dictionary, which no library names.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "hunspell-en-us | hunspell-dictionary")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(ZORVANE_APP_HOMEPAGE)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ZORVANE_APP_HOMEPAGE}")
