@@ -178,6 +178,15 @@ void attach_bridge(const AppHandle& app, Window& window) {
                         [](gpointer data, GClosure*) { delete static_cast<BridgeTarget*>(data); }, GConnectFlags{});
 }
 
+void refuse_bridge(WebKitWebView* view, std::string reason) {
+  auto refuse = +[](WebKitWebView*, WebKitUserMessage* message, gpointer data) -> gboolean {
+    reply_now(message, false, *static_cast<std::string*>(data));
+    return TRUE;
+  };
+  g_signal_connect_data(view, "user-message-received", G_CALLBACK(refuse), new std::string(std::move(reason)),
+                        [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags{});
+}
+
 Outcome<> load_bridge_extension(WebKitWebContext* context, const std::string& application_id) {
   g_autofree gchar* executable = g_file_read_link("/proc/self/exe", nullptr);
   if (executable == nullptr) return Failure{"cannot find where the program is installed"};

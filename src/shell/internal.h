@@ -124,4 +124,23 @@ void enable_spell_checking(WebKitWebContext* context);
 // The web view's own downloads go through the builder's web-download handler (downloads.cpp).
 void connect_web_downloads(const AppHandle& app);
 
+// Answers every bridge call from the view's pages with a refusal giving `reason` (bridge.cpp).
+void refuse_bridge(WebKitWebView* view, std::string reason);
+
+// Routing (routing.cpp): navigations to mail and telephone addresses go to their default
+// handler, other addresses the view cannot show are refused, new-window requests and the
+// context menu's link entries follow the link rules. The main window's script-made new windows
+// become pop-ups (popup.cpp) related to `main_window`.
+enum class ViewRole { Main, Popup };
+void attach_routing(WebKitWebView* view, ViewRole role, Window* main_window);
+
+// Hands `address` to the desktop's default handler for its scheme, as one argument of its
+// command line; a failure is logged.
+void open_with_default_handler(GtkWidget* widget, const std::string& address);
+
+// A pop-up window for a script's new-window request of `related`'s page in `opener`, hidden
+// until its page is ready; returns its view. Without a size, `address` goes to the default
+// browser instead and the window is dropped.
+WebKitWebView* create_popup(Window& opener, WebKitWebView* related, std::string address);
+
 }  // namespace zorvane::shell

@@ -103,6 +103,7 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
   attach_bridge(app_handle, *created);
   attach_load_recovery(*created);
   follow_page_title(*created, description.title.empty() ? app.settings.product_name : description.title);
+  attach_routing(created->view.get(), ViewRole::Main, created.get());
   {
     std::lock_guard lock(app.windows_mutex);
     app.windows.push_back(created);
