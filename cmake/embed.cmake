@@ -7,7 +7,8 @@ set(ZORVANE_EMBED_HELPER "${CMAKE_CURRENT_LIST_DIR}/app_files.py")
 function(zorvane_add_app target settings_dir)
   get_filename_component(settings_dir "${settings_dir}" ABSOLUTE)
   file(GLOB_RECURSE settings_files CONFIGURE_DEPENDS "${settings_dir}/*")
-  file(GLOB page_scripts CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/page-scripts/*.js")
+  file(GLOB page_scripts CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/page-scripts/*.js"
+    "${CMAKE_SOURCE_DIR}/page-scripts/*.json")
   # The asset bundle lives wherever shell.json's dist_dir points; embed.py lists it.
   execute_process(
     COMMAND "${Python3_EXECUTABLE}" "${ZORVANE_EMBED_SCRIPT}" --list-deps "${settings_dir}"

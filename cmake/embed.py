@@ -8,6 +8,7 @@ import ctypes
 import ctypes.util
 import json
 import os
+import re
 import sys
 
 import app_files
@@ -100,6 +101,22 @@ def cxx_string(text):
     return json.dumps(text)  # a JSON string is a valid C++ narrow literal for printable text
 
 
+INCLUDE = re.compile(r"^([ \t]*)// @include ([\w.-]+)[ \t]*$", re.MULTILINE)
+
+
+def page_script(scripts_dir, name):
+    """A page script's text, with each "// @include <file>" line replaced by that file of the
+    same folder, indented as the line was."""
+    def included(match):
+        indent, file_name = match.group(1), match.group(2)
+        with open(os.path.join(scripts_dir, file_name), encoding="utf-8") as f:
+            lines = f.read().rstrip("\n").split("\n")
+        return "\n".join(indent + line if line else line for line in lines)
+
+    with open(os.path.join(scripts_dir, name), encoding="utf-8") as f:
+        return INCLUDE.sub(included, f.read())
+
+
 def main(argv):
     if argv[1] == "--list-deps":
         for path in dist_files(argv[2])[1]:
@@ -112,15 +129,17 @@ def main(argv):
     shell = json.loads(shell_doc)
     hosts = json.loads(read(settings_dir, "page-hosts.json"))
     icon = read(settings_dir, shell.get("tray_icon", {}).get("path", "png/icon_512.png"))
-    event = read(scripts_dir, "event.js").decode("utf-8")
+    page_globals = json.dumps(json.loads(read(scripts_dir, "page-globals.json")))
+    script = lambda name: page_script(scripts_dir, name).replace("__PAGE_GLOBALS__", page_globals)
+    event = script("event.js")
     event = event.replace("__EXTERNAL_DOWNLOAD_HOSTS__", json.dumps(hosts["external_download_hosts"]))
     event = event.replace("__EXTERNAL_TARGET_HOSTS__", json.dumps(hosts["external_target_hosts"]))
     blobs = {
         "kova_config_document": kova,
         "shell_settings_document": shell_doc,
-        "component_script": read(scripts_dir, "component.js"),
+        "component_script": script("component.js").encode("utf-8"),
         "event_script": event.encode("utf-8"),
-        "style_script": read(scripts_dir, "style.js"),
+        "style_script": script("style.js").encode("utf-8"),
         "icon_png": icon,
     }
     root, files = dist_files(settings_dir)

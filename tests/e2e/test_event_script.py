@@ -2,161 +2,54 @@
 routing from real clicks, downloads of script-made blob and data links, the window.open
 replacement and the input-method filter.
 
-Every page polls /next, so one running program walks through many pages: the test queues an
-address and waits until the page reports that it is shown."""
+Pages are driven as driving.py describes."""
 import json
-import os
-import queue
 import time
 import unittest
 
 import harness
+from driving import PDF_BYTES, PLAIN_BYTES, DrivenAppTest, driven_page, link_page
 from harness import ORIGIN, OTHER_ORIGIN, page
 
-DRIVER = """<script>
-window.addEventListener('pageshow', () => report('shown', location.href));
-window.addEventListener('unhandledrejection', (e) => report('unhandled rejection', String(e.reason)));
-setInterval(async () => {
-  const next = await (await fetch('/next')).text();
-  if (next) location.href = next;
-}, 50);
-</script>"""
 
-PDF_BYTES = b"%PDF-1.4 report\n\x00\x01\x02\xff"
-PLAIN_BYTES = b"<!doctype html><p>plain page</p>"
+class EventScriptTest(DrivenAppTest):
 
-
-def driven_page(body="", head=""):
-    return page(body + DRIVER, head)
-
-
-def link_page(href, target=None, download=None):
-    """One link covering the whole viewport, so a click anywhere in the window hits it."""
-    attributes = f' href="{href}"'
-    if target is not None:
-        attributes += f' target="{target}"'
-    if download is not None:
-        attributes += f' download="{download}"'
-    return driven_page(f'<a id="link"{attributes} style="position:fixed;inset:0;display:block">link</a>')
-
-
-class EventScriptTest(harness.AppTest):
-    def setUp(self):
-        super().setUp()
-        self.next_pages = queue.Queue()
-        self.server.route_handler("/next", self._answer_next)
-        self.server.route("/start", driven_page("<p>start</p>"))
-        self.opened_record = harness.install_fake_url_handler(self.home)
-
-    def _answer_next(self, handler):
-        try:
-            body = self.next_pages.get_nowait().encode()
-        except queue.Empty:
-            body = b""
-        handler._send(200, {"Content-Type": "text/plain"}, body)
-
-    # --- driving -------------------------------------------------------------------------
-
-    def shown(self):
-        return list(self.server.reports.get("shown", []))
-
-    def go(self, url):
-        """Moves the window to `url`, waits until the page is shown and returns the number of
-        pages shown up to it (what the page does next comes after)."""
-        mark = len(self.shown())
-        self.next_pages.put(url)
-        harness.wait_until(lambda: url in self.shown()[mark:], message=f"{url} shown")
-        return self.shown().index(url, mark) + 1
-
-    def press(self, app, chord):
-        """A key chord such as "ctrl+shift+equal", with the key released before the modifiers,
-        as a person releases it (the shortcuts look at the modifiers on release)."""
-        *modifiers, key = chord.split("+")
-        command = ["xdotool"]
-        for modifier in modifiers:
-            command += ["keydown", modifier]
-        command += ["key", key]
-        for modifier in reversed(modifiers):
-            command += ["keyup", modifier]
-        app.display.run(*command)
-
-    def click(self, app, modifier=None):
-        command = ["xdotool"]
-        if modifier:
-            command += ["keydown", modifier]
-        command += ["mousemove", "--window", app.window(), "300", "300", "click", "1"]
-        if modifier:
-            command += ["keyup", modifier]
-        app.display.run(*command)
-
-    def opened(self):
-        return harness.read_lines(self.opened_record)
-
-    def saved_files(self):
-        found = {}
-        for name in os.listdir(self.downloads):
-            with open(os.path.join(self.downloads, name), "rb") as f:
-                found[name] = f.read()
-        return found
-
-    def native_fetch_only(self, path, since):
-        """True when `path` was fetched since request number `since`, and never by the web view
-        itself: the native downloader sends no user agent."""
-        requests = [r for r in self.server.requests[since:] if r["path"] == path]
-        return bool(requests) and all("User-Agent" not in r["headers"] for r in requests)
-
-    def mark(self):
-        self._marks = {"opened": len(self.opened()), "shown": len(self.shown()),
-                       "requests": len(self.server.requests)}
-        for file_name in os.listdir(self.downloads):
-            os.remove(os.path.join(self.downloads, file_name))
-
-    def check_outcome(self, name, opened=(), saved=None, fetched=None, navigated=None):
-        """Waits for the expected effects of one action, then checks that nothing else
-        happened: no other address opened outside, no other file saved, no other page shown.
-        `saved` maps file names to their bytes; `fetched` is the address path the native
-        downloader fetched them from."""
-        mark_opened, mark_shown, mark_requests = self._marks["opened"], self._marks["shown"], self._marks["requests"]
-        if opened:
-            harness.wait_until(lambda: self.opened()[mark_opened:] == list(opened), message=f"{name}: opened")
-        for file_name, content in (saved or {}).items():
-            harness.wait_until(lambda: self.saved_files().get(file_name) == content, message=f"{name}: {file_name}")
-        if navigated:
-            harness.wait_until(lambda: navigated in self.shown()[mark_shown:], message=f"{name}: navigated")
-        time.sleep(0.7)  # room for anything that should not happen
-        self.assertEqual(self.opened()[mark_opened:], list(opened), name)
-        self.assertEqual(sorted(self.saved_files()), sorted(saved or {}), name)
-        self.assertEqual(self.shown()[mark_shown:], [navigated] if navigated else [], name)
-        self.assertFalse(self.server.has_report("unhandled rejection"), name)
-        if fetched:
-            self.assertTrue(self.native_fetch_only(fetched, mark_requests), f"{name}: fetched natively")
-
-    # --- tests ---------------------------------------------------------------------------
-
-    def test_address_rules(self):
-        # The page's own script calls the event script's global functions.
-        download_cases = {
-            "http://h/a.pdf": True, "http://h/a.PDF": True, "http://h/a.tar.gz": True, "http://h/b.3gp": True,
-            "http://h/b.m3u8": True, "http://h/d/x.xlsx": True, "http://h/a.pdf#part.ZIP": True,
-            "http://h/a.pdf?x=1": False, "http://h/a.pdfx": False, "http://h/apdf": False,
-            "http://h/a.exe": False, "http://h/a.html": False, "http://h/": False,
-        }
-        filename_cases = {
-            "http://h/dir/file.pdf?q=1#f": "file.pdf", "http://h/dir/": "", "http://h/a%20b.txt": "a%20b.txt",
-            f"blob:{ORIGIN}/1d2c": "1d2c", "data:text/plain;base64,aGk=": "plain;base64,aGk=",
-        }
-        self.server.route("/start", driven_page(f"""<script>
-          const downloads = {json.dumps(list(download_cases))};
-          const names = {json.dumps(list(filename_cases))};
-          window.addEventListener('load', () => report('rules', {{
-            downloads: downloads.map(isDownloadLink), names: names.map(getFilenameFromUrl),
-            hosts: [externalDownLoadLink, externalTargetLink]}}));
+    def test_site_names_stay_the_sites_own(self):
+        # Top-level names the page scripts once declared in every page: a site declaring them
+        # loads, its own setZoom is never called by the zoom keys, and the keys still zoom. A
+        # frame of the site sees none of them, and only the two functions the native side calls.
+        old_names = ["shortcuts", "setZoom", "zoomCommon", "zoomIn", "zoomOut", "handleShortcut", "isDownloadLink",
+                     "externalDownLoadLink", "externalTargetLink", "setDefaultZoom", "getFilenameFromUrl",
+                     "blobToUrlCaches"]
+        self.server.route("/start", driven_page("""<iframe src="/plain"></iframe><script>
+          let shortcuts = 'site';
+          const isDownloadLink = 'site';
+          var blobToUrlCaches = 'site';
+          function setZoom(level) { report('site setZoom', level); }
+          function zoomIn() { report('site zoomIn', null); }
+          window.addEventListener('load', () => report('site', [shortcuts, isDownloadLink, blobToUrlCaches]));
+          window.addEventListener('keyup', (e) => {
+            if (e.key === '=') setTimeout(() => report('zoom', document.documentElement.style.zoom));
+          });
         </script>"""))
-        self.start_app()
-        seen = self.wait_report("rules")
-        self.assertEqual(dict(zip(download_cases, seen["downloads"])), download_cases)
-        self.assertEqual(dict(zip(filename_cases, seen["names"])), filename_cases)
-        self.assertEqual(seen["hosts"], [["downloads-off.invalid"], ["targets-out.invalid"]])
+        self.server.route("/plain", page(f"""<script>
+          const declared = (name) => {{
+            try {{ (0, eval)(name); return true; }} catch (error) {{ return false; }}
+          }};
+          window.addEventListener('load', () => report('frame', {{
+            declared: {json.dumps(old_names)}.filter(declared),
+            native: [typeof showUrlModal, typeof kovaToast]}}));
+        </script>"""))
+        app = self.start_app()
+        self.assertEqual(self.wait_report("site"), ["site", "site", "site"])
+        self.assertEqual(self.wait_report("frame"), {"declared": [], "native": ["function", "function"]})
+        self.wait_report("shown")
+        app.focus()
+        self.press(app, "ctrl+equal")
+        self.assertEqual(self.wait_report("zoom"), "110%")
+        time.sleep(0.5)
+        self.assertFalse(self.server.has_report("site setZoom"))
+        self.assertFalse(self.server.has_report("site zoomIn"))
 
     def test_zoom_shortcuts(self):
         cases = [
@@ -193,6 +86,30 @@ class EventScriptTest(harness.AppTest):
                 self.press(app, key)
                 seen = self.wait_report("zoom", count=number)
                 self.assertEqual((seen["zoom"], seen["stored"]), (expected, expected), seen)
+
+    def test_zoom_keys_the_page_handles_itself_are_left_to_it(self):
+        # A canvas editor's own Ctrl+=, from a key-down handler on window in the bubbling phase.
+        self.server.route("/start", driven_page("""<script>
+          localStorage.removeItem('htmlZoom');
+          window.addEventListener('keydown', (e) => {
+            if (e.ctrlKey && e.key === '=') {
+              e.preventDefault();
+              report('canvas zoom', e.key);
+            }
+          });
+          window.addEventListener('keyup', (e) => {
+            if (['=', '-'].includes(e.key)) setTimeout(() => report('zoom', {
+              key: e.key, zoom: document.documentElement.style.zoom, stored: localStorage.getItem('htmlZoom')}));
+          });
+        </script>"""))
+        app = self.start_app()
+        self.wait_report("shown")
+        app.focus()
+        self.press(app, "ctrl+equal")
+        self.assertEqual(self.wait_report("canvas zoom"), "=")
+        self.assertEqual(self.wait_report("zoom"), {"key": "=", "zoom": "", "stored": None})
+        self.press(app, "ctrl+minus")  # not the page's: the page zooms
+        self.assertEqual(self.wait_report("zoom", count=2), {"key": "-", "zoom": "90%", "stored": "90%"})
 
     def test_zoom_is_kept_per_origin_and_navigation_shortcuts(self):
         # A tall page with a frame of its own origin and one of another origin; "n" (no
@@ -279,9 +196,11 @@ class EventScriptTest(harness.AppTest):
              {"saved": {"saved.html": PLAIN_BYTES}, "fetched": "/files/plain"}),
             ("default", ORIGIN, "file with a query", ("/files/shown.pdf?download=1", None, None), None,
              {"navigated": f"{ORIGIN}/files/shown.pdf?download=1"}),
-            # On another site the shell refuses the page's requests: nothing happens, and the
-            # page sees no error.
-            ("default", OTHER_ORIGIN, "refused: other host, _blank", (f"{ORIGIN}/elsewhere", "_blank", None), None, {}),
+            # On another site the shell refuses the page's requests and the page sees no error: a
+            # link asking for a new window is left to the web view, which the shell routes
+            # itself; a download by click does not happen.
+            ("default", OTHER_ORIGIN, "refused: other host, _blank", (f"{ORIGIN}/elsewhere", "_blank", None), None,
+             {"opened": [f"{ORIGIN}/elsewhere"]}),
             ("default", OTHER_ORIGIN, "refused: Ctrl-click", ("/files/plain", None, None), "ctrl", {}),
             ("host_lists", ORIGIN, "host never downloads by click", ("/files/shown.pdf", None, None), None,
              {"navigated": f"{ORIGIN}/files/shown.pdf"}),
@@ -303,8 +222,50 @@ class EventScriptTest(harness.AppTest):
                     self.check_outcome(name, **expected)
             app.stop()
 
+    def test_one_click_hands_a_link_over_once(self):
+        # Links to another host asking for a new window, as real sites make them; each real
+        # click must reach the default browser exactly once.
+        elsewhere = f"{OTHER_ORIGIN}/elsewhere"
+        cover = "position:fixed;inset:0;display:block"
+        markup = f'<a id="link" href="{elsewhere}" target="_blank" rel="noopener noreferrer" style="{cover}">out</a>'
+        made = f"""<script>
+          document.addEventListener('DOMContentLoaded', () => {{
+            const link = document.createElement('a');
+            Object.assign(link, {{id: 'link', href: '{elsewhere}', target: '_blank', rel: 'noopener noreferrer',
+                                 textContent: 'out'}});
+            link.style.cssText = '{cover}';
+            document.body.appendChild(link);
+          }});
+        </script>"""
+        # The site's own handler opens the link itself, as link components of web frameworks do.
+        site_opens = """<script>
+          document.addEventListener('click', (e) => {
+            const link = e.target.closest('a');
+            if (!link) return;
+            e.preventDefault();
+            window.open(link.href, '_blank', 'noopener,noreferrer');
+          });
+        </script>"""
+        cases = {
+            "markup link": markup,
+            "script-made link": made,
+            "markup link the site opens itself": markup + site_opens,
+            "script-made link the site opens itself": made + site_opens,
+        }
+        app = self.start_app()
+        self.wait_report("shown")
+        for number, (name, body) in enumerate(cases.items()):
+            with self.subTest(name):
+                path = f"/once/{number}"
+                self.server.route(path, driven_page(body))
+                self.go(ORIGIN + path)
+                self.mark()
+                self.click(app)
+                self.check_outcome(name, opened=[elsewhere])
+
     def test_page_made_links_and_window_open(self):
         self.server.route("/elsewhere", driven_page("<p>elsewhere</p>"))
+        self.server.route("/files/report.pdf", PDF_BYTES, content_type="application/pdf")
         elsewhere = f"{OTHER_ORIGIN}/elsewhere"
         make_link = """const link = document.createElement('a'); link.href = %s; link.download = %s;"""
         cases = [
@@ -322,11 +283,12 @@ class EventScriptTest(harness.AppTest):
             ("data link that is not base64", make_link % ("'data:;base64,@@@@'", "'bad.bin'") + "link.click();", {}),
             ("made link to a file", make_link % ("'/files/report.pdf'", "''") + "link.click();",
              {"opened": [f"{ORIGIN}/files/report.pdf"]}),
-            ("window.open sized", f"window.open('{elsewhere}', 'signin', 'width=500,height=600');",
-             {"navigated": elsewhere}),
+            # A link the page also puts into the document is saved by the click routing alone.
+            ("made and attached link to a file", make_link % ("'/files/report.pdf'", "''")
+             + "document.body.appendChild(link); link.click();",
+             {"saved": {"report.pdf": PDF_BYTES}, "fetched": "/files/report.pdf"}),
+            # Sized pop-ups open windows of their own (test_popups).
             ("window.open plain", "window.open('sub/page?q=1#f');", {"opened": [f"{ORIGIN}/action/7/sub/page?q=1#f"]}),
-            ("window.open AppleAuthentication",
-             f"window.open('{elsewhere}', 'AppleAuthentication', 'width=500');", {}),
             ("window.open without address", "window.open();", {}),
         ]
         app = self.start_app()

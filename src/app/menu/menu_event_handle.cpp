@@ -1,6 +1,7 @@
 // Kept apart from build_menu: this file needs the running shell, the menu's contents do not,
 // so unit tests link the contents alone.
 #include "app/menu/menu.h"
+#include "page_globals.h"
 #include "util/fatal.h"
 
 namespace zorvane {
@@ -11,7 +12,7 @@ void menu_event_handle(shell::MenuEvent event) {
   } else if (event.id == goto_url_item_id) {
     // Not awaited: before the page has defined the function the call fails inside the page
     // and nothing happens, which is all a user should see.
-    if (!shell::evaluate_script(event.window, "showUrlModal();")) fatal_without_text();
+    if (!shell::evaluate_script(event.window, std::string(page_globals::url_dialog) + "();")) fatal_without_text();
   }
 }
 

@@ -1,6 +1,7 @@
 #include "app/window/get_window.h"
 
 #include "app/embedded.h"
+#include "page_globals.h"
 #include "util/fatal.h"
 
 namespace zorvane {
@@ -25,7 +26,9 @@ shell::WindowRef get_window(const shell::AppHandle& app, KovaConfig config, std:
                        std::string(embedded::style_script)},
       .title_bar_style = entry.transparent ? shell::TitleBarStyle::Transparent : shell::TitleBarStyle::Visible,
   };
-  if (entry.transparent) description.init_scripts.emplace_back(transparent_flag_script);
+  if (entry.transparent) {
+    description.init_scripts.push_back("window." + std::string(page_globals::transparent_title_bar) + " = true;");
+  }
 
   auto window = shell::create_window(app, std::move(description));
   if (!window) fatal("Failed to build window: " + window.failure());

@@ -8,7 +8,6 @@
 namespace zorvane {
 
 inline constexpr const char* main_window_label = "kova";
-inline constexpr const char* transparent_flag_script = "window.kovaWindowTitleTransparent = true;";
 
 // Builds the main window, hidden, from the first window entry; stops the program with its
 // fixed message when there is none, its url type is unknown or the window cannot be built.
