@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "page_globals.h"
 #include "shell/core/error_page.h"
 #include "shell/core/page_recovery.h"
 #include "shell/internal.h"
@@ -159,7 +160,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   } else if (event == WEBKIT_LOAD_FINISHED && recovery.toast_when_loaded && !recovery.error_page_requested) {
     recovery.toast_when_loaded = false;
     if (recovery.error_page_shown) return;
-    std::string script = "kovaToast(" + js_string_literal(page_reloaded_toast(chinese_ui())) + ");";
+    std::string script =
+        std::string(page_globals::toast) + "(" + js_string_literal(page_reloaded_toast(chinese_ui())) + ");";
     webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   }
