@@ -17,6 +17,7 @@ TEST(NavigationRules, AddressesAreClassifiedByTheirScheme) {
       {"blob:https://example.com/6f1c", AddressKind::Engine},
       {"file:///tmp/dropped.txt", AddressKind::Engine},
       {"javascript:void(0)", AddressKind::Engine},
+      {"webkit-pdfjs-viewer://pdfjs/web/viewer.html?file=x", AddressKind::Engine},
       {"mailto:someone@example.com?subject=Hi%20there", AddressKind::Handoff},
       {"MailTo:someone@example.com", AddressKind::Handoff},
       {"tel:+1-555-0100", AddressKind::Handoff},

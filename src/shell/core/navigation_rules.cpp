@@ -11,9 +11,10 @@
 namespace zorvane::shell {
 namespace {
 
-// What the web view shows by itself. Anything else, it could only answer with an error page.
-constexpr std::array<std::string_view, 8> engine_schemes = {"http", "https", asset_scheme, "about",
-                                                            "data", "blob",  "file",       "javascript"};
+// What the web view shows by itself (webkit-pdfjs-viewer: its own PDF viewer, framed into a
+// PDF document). Anything else, it could only answer with an error page.
+constexpr std::array<std::string_view, 9> engine_schemes = {
+    "http", "https", asset_scheme, "about", "data", "blob", "file", "javascript", "webkit-pdfjs-viewer"};
 constexpr std::array<std::string_view, 2> handoff_schemes = {"mailto", "tel"};
 
 // Room for the window manager's frame around a pop-up's content.

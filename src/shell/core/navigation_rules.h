@@ -7,7 +7,8 @@
 namespace zorvane::shell {
 
 enum class AddressKind {
-  Engine,   // shown by the web view: http, https, the asset scheme, about, data, blob, file, javascript
+  Engine,   // shown by the web view: http, https, the asset scheme, about, data, blob, file, javascript,
+            // and its PDF viewer's own scheme
   Handoff,  // mail and telephone links (mailto, tel): the desktop's default handler opens them
   Refused,  // any other scheme, or text that is no absolute address: nothing can show it
 };
