@@ -62,6 +62,7 @@ void on_startup(GApplication* application, gpointer data) {
     AppHandle app{running.state};
     set_default_window_icon(state.settings.icon_png);
     state.context = make_web_context(state.settings);
+    load_site_permissions(state);
     enable_spell_checking(state.context.get());
     if (auto bridge = load_bridge_extension(state.context.get(), state.settings.application_id); !bridge) {
       return fail_start(running, application, bridge.failure());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/core/find_matches.h"
+#include "shell/core/site_permissions.h"
 #include "shell/core/window_state_codec.h"
 #include "shell/gobject_ref.h"
 #include "shell/shell.h"
@@ -41,6 +42,17 @@ struct WindowStateStore {
   std::optional<std::filesystem::path> file;  // none without a configuration folder
 };
 
+// The user's answers to the wrapped site's permission requests (permission_bar.cpp), used on
+// the main thread; saves go to one worker thread in order.
+struct SitePermissions {
+  struct PoolFree {
+    void operator()(GThreadPool* pool) const;
+  };
+  PermissionMemory memory;
+  std::optional<std::filesystem::path> file;  // none without a data folder
+  std::unique_ptr<GThreadPool, PoolFree> saver;
+};
+
 struct AppState {
   Settings settings;
   Builder builder;
@@ -52,6 +64,7 @@ struct AppState {
   std::vector<WindowRef> windows;
 
   WindowStateStore window_state;  // in use when builder.window_state
+  SitePermissions permissions;
 };
 
 // Runs `work` on the main loop; FIFO for calls from one thread. Returns at once.
@@ -95,6 +108,12 @@ void attach_bridge(const AppHandle& app, Window& window);
 // The download bar at the bottom of the window's `box`, empty and hidden until a download
 // line is shown (download_bar.cpp).
 void attach_download_bar(Window& window, GtkBox* box);
+
+// Site permissions (permission_bar.cpp): the remembered answers, read when the application
+// starts and handed to WebKit before any page loads; and the window's prompt bar at the top of
+// `box`, which asks the user on the wrapped site's requests and refuses everyone else's.
+void load_site_permissions(AppState& app);
+void attach_permission_bar(Window& window, GtkBox* box);
 
 // Error pages, retries and page-process recovery for the window's view (load_recovery.cpp).
 // While an error page is shown or being loaded, the bridge refuses every call of the view.
