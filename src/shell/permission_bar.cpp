@@ -87,12 +87,9 @@ void deny_all_pending(PermissionBar& state, const char* why) {
 void on_response(GtkInfoBar*, int response, gpointer data) {
   auto& state = *static_cast<PermissionBar*>(data);
   if (state.pending.empty()) return;
+  if (response != response_allow && response != response_block) return;
   PermissionAnswer answer = response == response_allow ? PermissionAnswer::allow : PermissionAnswer::block;
-  if (response == response_allow || response == response_block) {
-    remember(*state.window->app, state.pending.front().origin, state.pending.front().kind, answer);
-  } else {
-    answer = PermissionAnswer::block;  // dismissed: denied this time, asked again next time
-  }
+  remember(*state.window->app, state.pending.front().origin, state.pending.front().kind, answer);
   // The answer also settles the same question waiting behind it.
   PendingRequest first = std::move(state.pending.front());
   state.pending.pop_front();

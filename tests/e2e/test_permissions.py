@@ -14,9 +14,11 @@ report('height', innerHeight);
 addEventListener('resize', () => report('resized', innerHeight));
 </script>"""
 
+# WebKit takes a notification request only from a user's action: a key press here.
 ASK_NOTIFICATIONS = HEIGHT_PROBE + """<script>
 report('permission', Notification.permission);
-addEventListener('load', () => Notification.requestPermission().then(answer => report('answer', answer)));
+addEventListener('keydown', () => Notification.requestPermission().then(answer => report('answer', answer)),
+                 {once: true});
 </script>"""
 
 
@@ -27,14 +29,19 @@ class PermissionsTest(harness.AppTest):
         app.window()
         return app
 
+    def ask(self, app):
+        self.wait_report("height")
+        app.focus()
+        app.key("x")
+
     def wait_bar(self, app, shown=True):
-        """The page's height once the bar has appeared (or gone)."""
-        first = self.server.wait_report("height")
-        count = len(self.server.reports.get("resized", [])) + 1
-        height = self.server.wait_report("resized", 15, count)
-        if shown:
-            self.assertLess(height, first)
-        return height
+        """Waits for the page to be made shorter by the bar (or given its full height back)."""
+        full = self.server.wait_report("height")
+
+        def seen():
+            heights = self.server.reports.get("resized", [])
+            return heights and (heights[-1] < full if shown else heights[-1] == full)
+        harness.wait_until(seen, 15, message="the bar " + ("shown" if shown else "hidden"))
 
     def assert_no_bar(self, seconds=2.0):
         time.sleep(seconds)
@@ -54,6 +61,7 @@ class PermissionsTest(harness.AppTest):
     def test_allow_grants_notifications_and_is_remembered_after_a_restart(self):
         app = self.start(ASK_NOTIFICATIONS)
         self.assertEqual(self.wait_report("permission"), "default")
+        self.ask(app)
         self.wait_bar(app)
         app.focus()
         app.key("alt+a")
@@ -61,30 +69,38 @@ class PermissionsTest(harness.AppTest):
         self.wait_bar(app, shown=False)
         self.assertEqual(self.saved_answers(), [f"allow notifications {harness.ORIGIN}"])
 
-        self.restart(app, ASK_NOTIFICATIONS)
+        app = self.restart(app, ASK_NOTIFICATIONS)
         self.assertEqual(self.wait_report("permission"), "granted")
+        self.ask(app)
         self.assertEqual(self.wait_report("answer"), "granted")
         self.assert_no_bar()
 
     def test_block_denies_notifications_and_is_remembered_after_a_restart(self):
         app = self.start(ASK_NOTIFICATIONS)
+        self.ask(app)
         self.wait_bar(app)
         app.focus()
         app.key("alt+b")
         self.assertEqual(self.wait_report("answer"), "denied")
         self.assertEqual(self.saved_answers(), [f"block notifications {harness.ORIGIN}"])
 
-        self.restart(app, ASK_NOTIFICATIONS)
-        self.assertEqual(self.wait_report("permission"), "denied")
+        # WebKit 2.50 shows a blocked origin "default" before it asks; the request is denied
+        # at once, with no bar.
+        app = self.restart(app, ASK_NOTIFICATIONS)
+        self.ask(app)
         self.assertEqual(self.wait_report("answer"), "denied")
         self.assert_no_bar()
 
     def test_a_request_from_another_origin_in_a_frame_is_denied_without_a_bar(self):
         self.server.route("/frame", page("""<script>
-report('frame permission', Notification.permission);
-Notification.requestPermission().then(answer => report('frame answer', answer));
+report('frame ready', Notification.permission);
+addEventListener('mousedown', () => Notification.requestPermission().then(answer => report('frame answer', answer)));
 </script>"""))
-        app = self.start(HEIGHT_PROBE + f"<iframe src='{OTHER_ORIGIN}/frame'></iframe>")
+        app = self.start(HEIGHT_PROBE + f"<iframe style='position:fixed;left:0;top:0;width:100%;height:100%;border:0' src='{OTHER_ORIGIN}/frame'></iframe>")
+        self.assertEqual(self.wait_report("frame ready"), "default")
+        x, y, width, height = app.geometry()
+        app.display.run("xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2))
+        app.display.run("xdotool", "click", "1")
         self.assertEqual(self.wait_report("frame answer"), "denied")
         self.assert_no_bar()
         self.assertTrue(app.alive())
@@ -103,8 +119,9 @@ addEventListener('load', () => navigator.geolocation.getCurrentPosition(
     def test_a_pending_prompt_goes_away_with_its_page(self):
         self.server.route("/next", page("<script>setTimeout(() => report('next height', innerHeight), 1000)</script>"))
         # The page moves on while its question is open: the question is denied, the bar goes.
-        app = self.start(ASK_NOTIFICATIONS + "<script>setTimeout(() => location.href = '/next', 3000)</script>")
+        app = self.start(ASK_NOTIFICATIONS + "<script>addEventListener('keydown', () => setTimeout(() => location.href = '/next', 3000))</script>")
         full = self.wait_report("height")
+        self.ask(app)
         self.wait_bar(app)
         self.assertEqual(self.wait_report("next height", 15), full)
         self.assertFalse(os.path.exists(os.path.join(self.home, ".local", "share", "com.kova.675437", "site-permissions")))
