@@ -103,7 +103,7 @@ TEST(SitePermissions, UnreadableLinesAreSkippedAndTheLaterAnswerWins) {
       "allow notifications\n"
       "allow\n"
       "\n"
-      + std::string("allow geolocation https://c.example\0\xff\n", 39) +
+      + std::string("allow geolocation https://c.example\0\xff\n", 38) +
       "block notifications https://a.example\n"
       "allow camera https://a.example";  // no final newline
   PermissionMemory expected{{{"https://a.example", PermissionKind::notifications}, PermissionAnswer::block},

@@ -141,7 +141,8 @@ PermissionMemory decode_permissions(std::string_view text) {
     if (answer_word == "block") answer = PermissionAnswer::block;
     auto kind = permission_kind_from_name(kind_word);
     // Only an origin written exactly as the program writes it: no path, no stray bytes.
-    auto canonical = origin_of_url(origin);
+    bool plain = std::ranges::all_of(origin, [](char c) { return c > ' ' && c < 0x7f; });
+    auto canonical = plain ? origin_of_url(origin) : std::nullopt;
     if (!answer || !kind || !canonical || *canonical != origin) continue;
     memory[std::pair(std::string(origin), *kind)] = *answer;
   }
