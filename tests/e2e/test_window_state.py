@@ -171,6 +171,16 @@ class WindowStateTest(harness.AppTest):
                 self.assertEqual(app.stop(), 0)
                 self.assertEqual(decode(self.read_state()), {"kova": record(width, height, x, y)})
 
+    def test_a_fifo_in_place_of_the_file_is_ignored_and_replaced_at_exit(self):
+        os.makedirs(self.folder, exist_ok=True)
+        os.mkfifo(self.state_file)
+        app = self.start_app()
+        app.window()  # start-up does not wait for a writer on the FIFO
+        x, y, width, height = self.frame(app)
+        self.assertEqual((width, height), CONFIGURED)
+        self.assertEqual(app.stop(), 0)
+        self.assertEqual(decode(self.read_state()), {"kova": record(width, height, x, y)})
+
     def test_a_maximised_window_keeps_its_size_and_position_and_comes_back_maximised(self):
         maximised = ["_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"]
         self.write_state(encode([("kova", record(800, 600, 250, 150))]))

@@ -3,14 +3,20 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "util/os_error.h"
+#include "util/unnamed_file.h"
+
 namespace zorvane::shell {
 namespace {
+
+constexpr const char* log_domain = "zorvane-window-state";
 
 Outcome<> apply_record(const WindowStateRecord& record, StatefulWindow& window) {
   if (auto done = window.set_decorated(record.decorated); !done) return done;
@@ -93,11 +99,39 @@ std::optional<std::filesystem::path> window_state_file(const EnvLookup& env, std
   return *config / identifier / window_state_file_name;
 }
 
+Outcome<std::string> read_window_state_bytes(const std::filesystem::path& file) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer: start-up would never finish.
+  UniqueFd fd(open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return Failure{os_error_text(errno)};
+  // Checked on what was opened, so a file swapped in after a look at the path cannot slip by.
+  struct stat info {};
+  if (fstat(fd.get(), &info) != 0) return Failure{os_error_text(errno)};
+  if (!S_ISREG(info.st_mode)) return Failure{"not a regular file"};
+  if (info.st_size > static_cast<off_t>(window_state_size_limit)) return Failure{"larger than any window-state file"};
+
+  // Read to the end rather than to the size seen: a file that grew meanwhile is still refused
+  // once past the limit.
+  std::string bytes;
+  char chunk[4096];
+  for (;;) {
+    ssize_t got = read(fd.get(), chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Failure{os_error_text(errno)};
+    if (got == 0) return bytes;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+    if (bytes.size() > window_state_size_limit) return Failure{"larger than any window-state file"};
+  }
+}
+
 WindowStateCache load_window_state_file(const std::filesystem::path& file) {
-  g_autofree char* contents = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(file.c_str(), &contents, &length, nullptr)) return {};
-  return decode_window_state(std::string_view(contents, length)).value_or(WindowStateCache{});
+  auto bytes = read_window_state_bytes(file);
+  if (!bytes) {
+    g_log(log_domain, G_LOG_LEVEL_DEBUG, "no saved window state from %s: %s", file.c_str(), bytes.failure().c_str());
+    return {};
+  }
+  auto cache = decode_window_state(bytes.value());
+  if (!cache) g_log(log_domain, G_LOG_LEVEL_DEBUG, "no saved window state from %s: it does not decode", file.c_str());
+  return std::move(cache).value_or(WindowStateCache{});
 }
 
 namespace {

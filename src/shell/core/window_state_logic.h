@@ -79,7 +79,15 @@ Outcome<> refresh_window_state(WindowStateRecord& record, StatefulWindow& window
 // folder.
 std::optional<std::filesystem::path> window_state_file(const EnvLookup& env, std::string_view identifier);
 
-// The saved cache, or an empty one when the file is missing, unreadable or does not decode.
+// A window takes a few dozen bytes; a file beyond this size is not one this program wrote.
+inline constexpr std::size_t window_state_size_limit = 1 << 20;
+
+// The bytes of `file` when it is a regular file of at most window_state_size_limit bytes.
+// Anything else (a FIFO, a device, a folder) is refused without blocking or reading it.
+Outcome<std::string> read_window_state_bytes(const std::filesystem::path& file);
+
+// The saved cache, or an empty one when the file is missing, unreadable, not a regular file,
+// too large or does not decode.
 WindowStateCache load_window_state_file(const std::filesystem::path& file);
 
 // Writes a temporary file beside `file` and renames it over it, so a failed or interrupted
