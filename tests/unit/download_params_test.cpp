@@ -150,5 +150,18 @@ TEST(CommandParams, HostileInputGivesAClearError) {
             file_prefix + "invalid JSON at byte 18: Invalid encoding in string.");
 }
 
+TEST(CommandParams, TextEndingInsideAUtf8SequenceIsReadWithinItsBuffer) {
+  // Each text is copied into a buffer of its exact size, so a read beyond it shows under
+  // AddressSanitizer. Lead bytes of two-, three- and four-byte sequences, cut after each byte.
+  for (std::string cut : {"\xc3", "\xe2", "\xe2\x80", "\xf0", "\xf0\x9f", "\xf0\x9f\x98"}) {
+    std::string file_text = R"({"params":{"url":")" + cut;
+    EXPECT_EQ(read_file(file_text).failure(), file_prefix + "invalid JSON at byte 18: Invalid encoding in string.");
+    std::string binary_text = R"({"params":[")" + cut;
+    EXPECT_EQ(read_binary(binary_text).failure(), binary_prefix + "invalid JSON at byte 12: Invalid encoding in string.");
+    std::string key_text = R"({"params":{"filename":"f","binary":[1],")" + cut;
+    EXPECT_EQ(read_binary(key_text).failure(), binary_prefix + "invalid JSON at byte 40: Invalid encoding in string.");
+  }
+}
+
 }  // namespace
 }  // namespace zorvane

@@ -13,6 +13,44 @@
 namespace zorvane {
 namespace {
 
+// RapidJSON's in-place stream, except that from the end of the text on it reads NUL and
+// stays put. The reader's UTF-8 check takes all continuation bytes a lead byte announces
+// before looking at them, so with the plain stream a text ending inside a sequence is read
+// past its buffer. Writes land on text already read, never on or beyond the end.
+struct BoundedInsituStream {
+  using Ch = char;
+
+  BoundedInsituStream(char* text, std::size_t size) : src_(text), head_(text), end_(text + size) {}
+
+  Ch Peek() const { return src_ < end_ ? *src_ : '\0'; }
+  Ch Take() { return src_ < end_ ? *src_++ : '\0'; }
+  std::size_t Tell() const { return static_cast<std::size_t>(src_ - head_); }
+
+  Ch* PutBegin() { return dst_ = src_; }
+  void Put(Ch c) {
+    if (dst_ < end_) *dst_++ = c;
+  }
+  std::size_t PutEnd(Ch* begin) const { return static_cast<std::size_t>(dst_ - begin); }
+
+  char* src_;
+  char* dst_ = nullptr;
+  char* head_;
+  char* end_;
+};
+
+}  // namespace
+}  // namespace zorvane
+
+// Copied by the reader around each number, as RapidJSON's own in-place stream is: the handler
+// still sees the stream at the number's start (see number_text).
+template <>
+struct rapidjson::StreamTraits<zorvane::BoundedInsituStream> {
+  enum { copyOptimization = 1 };
+};
+
+namespace zorvane {
+namespace {
+
 enum class Field { Url, Filename, Binary };
 
 struct Shape {
@@ -55,7 +93,7 @@ struct ReadFields {
 // false on the first problem, with `reason` saying what it was.
 class ParamsReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ParamsReader> {
  public:
-  ParamsReader(const Shape& shape, rapidjson::InsituStringStream& stream, const char* text, std::size_t size)
+  ParamsReader(const Shape& shape, BoundedInsituStream& stream, const char* text, std::size_t size)
       : shape_(shape), stream_(stream), text_(text), size_(size) {}
 
   ReadFields fields;
@@ -278,7 +316,7 @@ class ParamsReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Para
   }
 
   const Shape& shape_;
-  rapidjson::InsituStringStream& stream_;
+  BoundedInsituStream& stream_;
   const char* text_;
   std::size_t size_;
   std::vector<Container> stack_;
@@ -293,7 +331,7 @@ std::string argument_error(const Shape& shape, const std::string& reason) {
 }
 
 Outcome<ReadFields> read_fields(std::string& json, const Shape& shape) {
-  rapidjson::InsituStringStream stream(json.data());  // std::string keeps a NUL after its end
+  BoundedInsituStream stream(json.data(), json.size());
   ParamsReader reader(shape, stream, json.data(), json.size());
   constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag;
   rapidjson::Reader parser;
