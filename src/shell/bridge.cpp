@@ -140,7 +140,8 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   auto admitted = check_remote_access({.frame_url = url,
                                        .stale = stale != FALSE,
                                        .window_label = window.label,
-                                       .shell_facility = facility != "invoke"},
+                                       .shell_facility = facility != "invoke",
+                                       .start_page = window.start_page},
                                       owner->settings.remote_access);
   if (!admitted) {
     reply_now(message, false, admitted.failure());

@@ -26,6 +26,7 @@ struct PrintMemory;
 
 struct Window {
   std::string label;
+  std::string start_page;   // as loaded: the bridge trusts plain-http pages only for an http start page
   AppState* app = nullptr;  // the application outlives every window
   std::thread::id main_thread;
   GRef<GtkWindow> window;

@@ -90,6 +90,7 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
 
   auto created = std::make_shared<Window>();
   created->label = description.label;
+  created->start_page = resolve_start_page(description.url);
   created->main_thread = app.main_thread;
   created->app = &app;
   created->window = std::move(window);
@@ -110,7 +111,7 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
     app.windows.push_back(created);
   }
 
-  webkit_web_view_load_uri(created->view.get(), resolve_start_page(description.url).c_str());
+  webkit_web_view_load_uri(created->view.get(), created->start_page.c_str());
   // Last before showing: the saved state is applied to the finished, still hidden window
   // (it shows the window itself when the record says visible).
   if (app.builder.window_state) window_state_on_view_ready(app, *created);

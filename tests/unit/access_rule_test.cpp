@@ -18,12 +18,13 @@ struct Case {
   bool admitted;
 };
 
+constexpr const char* https_start = "https://en.wikipedia.org/wiki/Main_Page";
+
 TEST(RemoteAccessRule, HostOfTheFramesOwnUrlMustEqualTheDomainInAListedWindow) {
   const Case cases[] = {
       {"https://en.wikipedia.org/wiki/Main_Page", "kova", true},
-      {"http://en.wikipedia.org/", "kova", true},                 // scheme not compared
       {"https://en.wikipedia.org:8443/x?y#z", "kova", true},      // port not compared
-      {"wss://en.wikipedia.org/socket", "kova", true},
+      {"HTTPS://en.wikipedia.org/", "kova", true},                // scheme case not compared
       {"https://en.wikipedia.org/", "other", false},              // window not listed
       {"https://de.en.wikipedia.org/", "kova", false},            // subdomain
       {"https://wikipedia.org/", "kova", false},                  // parent domain
@@ -44,7 +45,7 @@ TEST(RemoteAccessRule, HostOfTheFramesOwnUrlMustEqualTheDomainInAListedWindow) {
       {"zorvane://localhost/sub/page.html", "other", true},
   };
   for (const auto& c : cases) {
-    auto outcome = check_remote_access({.frame_url = c.url, .stale = false, .window_label = c.window}, rules);
+    auto outcome = check_remote_access({.frame_url = c.url, .window_label = c.window, .start_page = https_start}, rules);
     EXPECT_EQ(outcome.ok(), c.admitted) << c.url << " in " << c.window;
     if (!outcome.ok()) {
       EXPECT_TRUE(outcome.failure().starts_with("refused")) << outcome.failure();
@@ -52,28 +53,65 @@ TEST(RemoteAccessRule, HostOfTheFramesOwnUrlMustEqualTheDomainInAListedWindow) {
   }
 }
 
+TEST(RemoteAccessRule, PlainHttpFramesOfTheDomainOnlyWhenTheStartPageIsPlainHttp) {
+  struct SchemeCase {
+    std::string start_page;
+    std::string url;
+    bool admitted;
+  };
+  const SchemeCase cases[] = {
+      // An https site: a plain-http page of the same host could be forged on the way.
+      {https_start, "https://en.wikipedia.org/", true},
+      {https_start, "http://en.wikipedia.org/", false},
+      {https_start, "http://en.wikipedia.org:443/", false},
+      {https_start, "wss://en.wikipedia.org/socket", false},
+      {https_start, "ftp://en.wikipedia.org/", false},
+      // A plain-http site (local or test): its own pages keep access, and so do https ones.
+      {"http://en.wikipedia.org:8080/start", "http://en.wikipedia.org/", true},
+      {"HTTP://en.wikipedia.org/", "http://en.wikipedia.org:9999/x", true},
+      {"http://en.wikipedia.org/", "https://en.wikipedia.org/", true},
+      {"http://en.wikipedia.org/", "ws://en.wikipedia.org/", false},
+      {"http://en.wikipedia.org/", "http://evil.example/", false},
+      // A start page in the asset bundle, or none: only https.
+      {"zorvane://localhost/index.html", "http://en.wikipedia.org/", false},
+      {"zorvane://localhost/index.html", "https://en.wikipedia.org/", true},
+      {"", "http://en.wikipedia.org/", false},
+      {"httpx://en.wikipedia.org/", "http://en.wikipedia.org/", false},
+      // Asset pages keep their access whatever the start page.
+      {https_start, "zorvane://localhost/index.html", true},
+  };
+  for (const auto& c : cases) {
+    auto outcome = check_remote_access({.frame_url = c.url, .window_label = "kova", .start_page = c.start_page}, rules);
+    EXPECT_EQ(outcome.ok(), c.admitted) << c.url << " with start page " << c.start_page;
+  }
+  EXPECT_EQ(check_remote_access({.frame_url = "http://en.wikipedia.org/", .window_label = "kova", .start_page = https_start},
+                                rules)
+                .failure(),
+            "refused: http pages of \"en.wikipedia.org\" may not call the application");
+}
+
 TEST(RemoteAccessRule, StaleCallsAndEmptyRulesAreRefused) {
-  EXPECT_FALSE(check_remote_access({"https://en.wikipedia.org/", true, "kova"}, rules));
-  EXPECT_FALSE(check_remote_access({"zorvane://localhost/index.html", true, "kova"}, rules));
-  EXPECT_FALSE(check_remote_access({"https://en.wikipedia.org/", false, "kova"}, {}));
+  EXPECT_FALSE(check_remote_access({"https://en.wikipedia.org/", true, "kova", false, https_start}, rules));
+  EXPECT_FALSE(check_remote_access({"zorvane://localhost/index.html", true, "kova", false, https_start}, rules));
+  EXPECT_FALSE(check_remote_access({"https://en.wikipedia.org/", false, "kova", false, https_start}, {}));
   // An empty domain in a rule admits no page without a host.
   const std::vector<RemoteAccessRule> empty_domain = {{"", {"kova"}}};
-  EXPECT_FALSE(check_remote_access({"about:blank", false, "kova"}, empty_domain));
-  EXPECT_FALSE(check_remote_access({"file:///tmp/x.html", false, "kova"}, empty_domain));
+  EXPECT_FALSE(check_remote_access({"about:blank", false, "kova", false, https_start}, empty_domain));
+  EXPECT_FALSE(check_remote_access({"file:///tmp/x.html", false, "kova", false, https_start}, empty_domain));
 }
 
 TEST(RemoteAccessRule, ShellFacilitiesNeedTheRulesShellApi) {
   const std::vector<RemoteAccessRule> commands_only = {{"en.wikipedia.org", {"kova"}, false}};
-  EXPECT_TRUE(check_remote_access({"https://en.wikipedia.org/", false, "kova", false}, commands_only));
-  EXPECT_FALSE(check_remote_access({"https://en.wikipedia.org/", false, "kova", true}, commands_only));
-  EXPECT_TRUE(check_remote_access({"https://en.wikipedia.org/", false, "kova", true}, rules));
-  EXPECT_TRUE(check_remote_access({"zorvane://localhost/index.html", false, "kova", true}, commands_only));
+  EXPECT_TRUE(check_remote_access({"https://en.wikipedia.org/", false, "kova", false, https_start}, commands_only));
+  EXPECT_FALSE(check_remote_access({"https://en.wikipedia.org/", false, "kova", true, https_start}, commands_only));
+  EXPECT_TRUE(check_remote_access({"https://en.wikipedia.org/", false, "kova", true, https_start}, rules));
+  EXPECT_TRUE(check_remote_access({"zorvane://localhost/index.html", false, "kova", true, https_start}, commands_only));
 }
 
 TEST(RemoteAccessRule, AnyListedRuleAdmits) {
   const std::vector<RemoteAccessRule> two = {{"a.example", {"main"}}, {"b.example", {"kova", "main"}}};
-  EXPECT_TRUE(check_remote_access({"https://b.example/", false, "kova"}, two));
-  EXPECT_FALSE(check_remote_access({"https://a.example/", false, "kova"}, two));
+  EXPECT_TRUE(check_remote_access({"https://b.example/", false, "kova", false, https_start}, two));
+  EXPECT_FALSE(check_remote_access({"https://a.example/", false, "kova", false, https_start}, two));
 }
 
 TEST(OpenableAddress, OnlyWebMailAndPhoneAddresses) {

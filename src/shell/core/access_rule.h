@@ -15,13 +15,16 @@ struct BridgeCaller {
   bool stale = false;             // the calling function belongs to a document the frame no longer shows
   std::string_view window_label;  // the window whose view shows the frame
   bool shell_facility = false;    // open, drag or full screen rather than a command
+  std::string_view start_page;    // the window's start page, as loaded
 };
 
 // Admitted when the frame's document comes from the asset bundle, or when the window's label
-// is listed by a rule and the host of the frame's URL equals that rule's domain letter for
-// letter (subdomains do not match; scheme and port are not compared), and for a shell
-// facility the rule has `shell_api`. A stale call is never admitted. A refusal carries the
-// text the page's promise rejects with.
+// is listed by a rule, the host of the frame's URL equals that rule's domain letter for
+// letter (subdomains do not match; ports are not compared), the frame's scheme is https (or
+// http when the window's start page is itself http), and for a shell facility the rule has
+// `shell_api`. A plain-http page can be forged by anyone on the network path, so it is
+// trusted only where the wrapped site itself is plain http (a local or test site). A stale
+// call is never admitted. A refusal carries the text the page's promise rejects with.
 Outcome<> check_remote_access(const BridgeCaller& caller, std::span<const RemoteAccessRule> rules);
 
 }  // namespace zorvane::shell
