@@ -40,6 +40,11 @@ TEST(RemoteAccessRule, HostOfTheFramesOwnUrlMustEqualTheDomainInAListedWindow) {
       {"file:///en.wikipedia.org", "kova", false},
       {"", "kova", false},
       {"not a url", "kova", false},
+      {std::string("https://en.wikipedia.org\0.evil.example/", 40), "kova", false},  // checked whole
+      {"https://\u212fn.wikipedia.org/", "kova", false},          // not mapped from Unicode
+      {"https://en%2ewikipedia.org/", "kova", true},              // an escaped "." is a "."
+      {"https://en.wikipedia.org%2f.evil.example/", "kova", false},
+      {"https://user:pw@en.wikipedia.org/", "kova", true},        // user info is not the host
       // The asset bundle may always call, in any window.
       {"zorvane://localhost/index.html", "kova", true},
       {"zorvane://localhost/sub/page.html", "other", true},

@@ -21,7 +21,14 @@ bool start_page_is_plain_http(std::string_view start_page) {
 Outcome<> check_remote_access(const BridgeCaller& caller, std::span<const RemoteAccessRule> rules) {
   if (caller.stale) return Failure{"refused: the calling function belongs to a page this frame no longer shows"};
   std::string url(caller.frame_url);
-  g_autoptr(GUri) parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  // The parser stops at a NUL, so it would check only the part before it.
+  bool whole = url.find('\0') == std::string::npos;
+  // The host as written, letter for letter: not mapped from its international form, which
+  // would make the domain of other letters ("ℯn.example.org"). Only escapes of plain letters,
+  // digits and "-._~" are read, as they are the same characters. WebKit hands over hosts in
+  // their ASCII form anyway.
+  constexpr auto as_written = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS);
+  g_autoptr(GUri) parsed = whole ? g_uri_parse(url.c_str(), as_written, nullptr) : nullptr;
   if (parsed == nullptr) return Failure{"refused: the calling page has no address the application can check"};
   // GUri keeps the scheme as written; WebKit hands over URLs with lower-case schemes anyway.
   const char* scheme = g_uri_get_scheme(parsed);
