@@ -84,7 +84,6 @@ std::optional<WindowStateCache> decode_window_state(std::string_view bytes) {
     if (!length) return std::nullopt;
     auto label = reader.bytes(*length);
     if (!label || !is_utf8(*label)) return std::nullopt;
-    WindowStateRecord record;
     auto width = reader.fixed<double>();
     auto height = reader.fixed<double>();
     auto x = reader.fixed<std::int32_t>();
