@@ -80,40 +80,38 @@ TEST(WindowStateFile, OnlyASmallRegularFileIsReadAndAnythingElseLoadsAsEmptyAtOn
   TempFolder folder;
   fs::path file = folder.path / ".window-state";
 
-  // A FIFO: opening it for reading must not wait for a writer.
-  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
-  auto loading = std::async(std::launch::async, [&] { return load_window_state_file(file); });
-  if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-    // Let the blocked open go through (a writer appears and leaves) so the test can end.
-    close(open(file.c_str(), O_WRONLY | O_NONBLOCK));
-    ADD_FAILURE() << "loading a FIFO blocked";
-  }
-  EXPECT_TRUE(loading.get().empty());
-  EXPECT_FALSE(read_window_state_bytes(file));
-  fs::remove(file);
-
-  // A link to an endless device is refused before reading; a link to a real file is followed.
-  fs::create_symlink("/dev/zero", file);
-  EXPECT_TRUE(load_window_state_file(file).empty());
-  fs::remove(file);
-  write_all(folder.path / "saved", encode_window_state(one_window));
-  fs::create_symlink(folder.path / "saved", file);
-  EXPECT_EQ(load_window_state_file(file), one_window);
-  fs::remove(file);
-
   // A file that decodes but is far beyond any real window state: one window with a label of
   // the whole limit.
   WindowStateCache huge{{std::string(window_state_size_limit, 'w'), WindowStateRecord{1, 2, 3, 4}}};
   write_all(file, encode_window_state(huge));
   ASSERT_TRUE(decode_window_state(read_all(file)));
   EXPECT_TRUE(load_window_state_file(file).empty());
-
   // Right at the limit is still read.
-  std::string at_limit(window_state_size_limit, 'x');
-  write_all(file, at_limit);
+  write_all(file, std::string(window_state_size_limit, 'x'));
   auto bytes = read_window_state_bytes(file);
   ASSERT_TRUE(bytes) << bytes.failure();
   EXPECT_EQ(bytes.value().size(), window_state_size_limit);
+  fs::remove(file);
+
+  // A FIFO: opening it for reading must not wait for a writer.
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  auto loading = std::async(std::launch::async, [&] { return load_window_state_file(file); });
+  if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // Let the blocked open go through (a writer appears and leaves) so the test can end.
+    close(open(file.c_str(), O_WRONLY | O_NONBLOCK));
+    FAIL() << "loading a FIFO blocked";
+  }
+  EXPECT_TRUE(loading.get().empty());
+  EXPECT_FALSE(read_window_state_bytes(file));
+  fs::remove(file);
+
+  // A link to a real file is followed; a link to an endless device is refused before reading.
+  write_all(folder.path / "saved", encode_window_state(one_window));
+  fs::create_symlink(folder.path / "saved", file);
+  EXPECT_EQ(load_window_state_file(file), one_window);
+  fs::remove(file);
+  fs::create_symlink("/dev/zero", file);
+  EXPECT_TRUE(load_window_state_file(file).empty());
 }
 
 }  // namespace
