@@ -148,6 +148,16 @@ TEST(CommandParams, HostileInputGivesAClearError) {
 
   EXPECT_EQ(read_file("{\"params\":{\"url\":\"\xff\",\"filename\":\"f\"}}").failure(),
             file_prefix + "invalid JSON at byte 18: Invalid encoding in string.");
+
+  // Surrogate escapes make UTF-8 only in pairs; NUL is a character like any other.
+  const std::string unpaired = "invalid JSON: The surrogate pair in string is invalid.";
+  EXPECT_EQ(read_file(R"({"params":{"url":"u","filename":"\ude00.txt"}})").failure(), file_prefix + unpaired);
+  EXPECT_EQ(read_binary(R"({"params":["\udfff",[]]})").failure(), binary_prefix + unpaired);
+  EXPECT_EQ(read_file(R"({"params":{"url":"u","filename":"\ud83d.txt"}})").failure(),
+            file_prefix + "invalid JSON at byte 33: The surrogate pair in string is invalid.");
+  auto escaped_nul = read_file(R"({"params":{"url":"u","filename":"a\u0000b"}})");
+  ASSERT_TRUE(escaped_nul) << escaped_nul.failure();
+  EXPECT_EQ(escaped_nul.value().filename, std::string("a\0b", 3));
 }
 
 TEST(CommandParams, TextEndingInsideAUtf8SequenceIsReadWithinItsBuffer) {

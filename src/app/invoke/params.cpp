@@ -10,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+#include "util/utf8.h"
+
 namespace zorvane {
 namespace {
 
@@ -109,6 +111,9 @@ class ParamsReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Para
 
   bool String(const char* text, rapidjson::SizeType length, bool) {
     std::string_view value(text, length);
+    // The reader checks the bytes of a string, but takes a lone \udc00-\udfff escape and
+    // writes it out as bytes that are not UTF-8 (a lone \ud800-\udbff it refuses).
+    if (!is_utf8(value)) return fail("invalid JSON: The surrogate pair in string is invalid.");
     return scalar(describe_string(value), &value);
   }
 

@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstring>
 
+#include "util/utf8.h"
+
 namespace zorvane::shell {
 namespace {
 
@@ -58,17 +60,6 @@ void put(std::string& out, T value) {
 }
 
 constexpr std::size_t fixed_entry_bytes = 36;
-
-// GLib's check refuses NUL bytes, which are valid UTF-8, so check the pieces between them.
-bool is_utf8(std::string_view text) {
-  for (;;) {
-    auto nul = text.find('\0');
-    auto piece = text.substr(0, nul);
-    if (!g_utf8_validate_len(piece.data(), piece.size(), nullptr)) return false;
-    if (nul == std::string_view::npos) return true;
-    text.remove_prefix(nul + 1);
-  }
-}
 
 }  // namespace
 
