@@ -1,15 +1,12 @@
 #include "shell/core/site_permissions.h"
 
-#include <fcntl.h>
 #include <glib.h>
-#include <glib/gstdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
+
+#include "util/small_file.h"
 
 namespace zorvane::shell {
 namespace {
@@ -51,17 +48,6 @@ std::optional<ParsedOrigin> parse_origin(std::string_view url) {
   int port = g_uri_get_port(parsed);
   if (port != -1 && port != default_port) result.origin += ":" + std::to_string(port);
   return result;
-}
-
-Outcome<> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return Failure{std::strerror(errno)};
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  if (fsync(fd) != 0) return Failure{std::strerror(errno)};
-  return {};
 }
 
 }  // namespace
@@ -168,40 +154,13 @@ std::optional<std::filesystem::path> permissions_file(const EnvLookup& env, std:
 }
 
 PermissionMemory load_permissions_file(const std::filesystem::path& file) {
-  // Non-blocking so that a FIFO planted under the name cannot hold the start-up.
-  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return {};
-  std::string bytes;
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) <= permissions_file_limit) {
-    bytes.resize(permissions_file_limit + 1);
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-      ssize_t got = read(fd, bytes.data() + filled, bytes.size() - filled);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      filled += static_cast<std::size_t>(got);
-    }
-    // A file that grew past the limit while being read counts as too large.
-    bytes.resize(filled > permissions_file_limit ? 0 : filled);
-  }
-  close(fd);
-  return decode_permissions(bytes);
+  auto bytes = read_small_regular_file(file, permissions_file_limit);
+  return bytes ? decode_permissions(bytes.value()) : PermissionMemory{};
 }
 
 Outcome<> save_permissions_file(const std::filesystem::path& file, const PermissionMemory& memory) {
-  std::error_code error;
-  std::filesystem::create_directories(file.parent_path(), error);
-  if (error) return Failure{error.message()};
   // Only the user's: the answers tell which sites they use.
-  std::string temporary = file.string() + ".XXXXXX";
-  int fd = g_mkstemp_full(temporary.data(), O_WRONLY | O_CLOEXEC, 0600);
-  if (fd < 0) return Failure{std::strerror(errno)};
-  auto written = write_all(fd, encode_permissions(memory));
-  if (close(fd) != 0 && written) written = Failure{std::strerror(errno)};
-  if (written && std::rename(temporary.c_str(), file.c_str()) != 0) written = Failure{std::strerror(errno)};
-  if (!written) g_unlink(temporary.c_str());
-  return written;
+  return replace_file(file, encode_permissions(memory), 0600);
 }
 
 }  // namespace zorvane::shell

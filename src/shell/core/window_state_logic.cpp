@@ -1,17 +1,10 @@
 #include "shell/core/window_state_logic.h"
 
-#include <fcntl.h>
 #include <glib.h>
-#include <glib/gstdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
-#include "util/os_error.h"
-#include "util/unnamed_file.h"
+#include "util/small_file.h"
 
 namespace zorvane::shell {
 namespace {
@@ -100,27 +93,7 @@ std::optional<std::filesystem::path> window_state_file(const EnvLookup& env, std
 }
 
 Outcome<std::string> read_window_state_bytes(const std::filesystem::path& file) {
-  // Without O_NONBLOCK, opening a FIFO waits for a writer: start-up would never finish.
-  UniqueFd fd(open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd) return Failure{os_error_text(errno)};
-  // Checked on what was opened, so a file swapped in after a look at the path cannot slip by.
-  struct stat info {};
-  if (fstat(fd.get(), &info) != 0) return Failure{os_error_text(errno)};
-  if (!S_ISREG(info.st_mode)) return Failure{"not a regular file"};
-  if (info.st_size > static_cast<off_t>(window_state_size_limit)) return Failure{"larger than any window-state file"};
-
-  // Read to the end rather than to the size seen: a file that grew meanwhile is still refused
-  // once past the limit.
-  std::string bytes;
-  char chunk[4096];
-  for (;;) {
-    ssize_t got = read(fd.get(), chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Failure{os_error_text(errno)};
-    if (got == 0) return bytes;
-    bytes.append(chunk, static_cast<std::size_t>(got));
-    if (bytes.size() > window_state_size_limit) return Failure{"larger than any window-state file"};
-  }
+  return read_small_regular_file(file, window_state_size_limit);
 }
 
 WindowStateCache load_window_state_file(const std::filesystem::path& file) {
@@ -134,35 +107,9 @@ WindowStateCache load_window_state_file(const std::filesystem::path& file) {
   return std::move(cache).value_or(WindowStateCache{});
 }
 
-namespace {
-
-Outcome<> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return Failure{std::strerror(errno)};
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  if (fsync(fd) != 0) return Failure{std::strerror(errno)};
-  return {};
-}
-
-}  // namespace
-
 Outcome<> save_window_state_file(const std::filesystem::path& file, const WindowStateCache& cache) {
-  std::error_code error;
-  std::filesystem::create_directories(file.parent_path(), error);
-  if (error) return Failure{error.message()};
-
   // 0666 before the file-creation mask, as a plain create would give.
-  std::string temporary = file.string() + ".XXXXXX";
-  int fd = g_mkstemp_full(temporary.data(), O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0) return Failure{std::strerror(errno)};
-  auto written = write_all(fd, encode_window_state(cache));
-  if (close(fd) != 0 && written) written = Failure{std::strerror(errno)};
-  if (written && std::rename(temporary.c_str(), file.c_str()) != 0) written = Failure{std::strerror(errno)};
-  if (!written) g_unlink(temporary.c_str());
-  return written;
+  return replace_file(file, encode_window_state(cache), 0666);
 }
 
 }  // namespace zorvane::shell
