@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <ranges>
 #include <string_view>
 
 namespace zorvane::shell {
@@ -45,7 +44,12 @@ std::vector<std::string> spelling_languages(const EnvLookup& env) {
   std::optional<std::string> locale = message_locale(env);
   bool untranslated = !locale || *locale == "C" || locale->starts_with("C.") || *locale == "POSIX";
   if (auto list = env("LANGUAGE"); list && !untranslated) {
-    for (auto entry : std::views::split(*list, ':')) add(std::string_view(entry.begin(), entry.end()));
+    // A plain loop rather than views::split, which clang cannot compile against this libstdc++.
+    std::string_view rest = *list;
+    for (std::size_t colon; (colon = rest.find(':')) != std::string_view::npos; rest.remove_prefix(colon + 1)) {
+      add(rest.substr(0, colon));
+    }
+    add(rest);
   }
   if (locale) add(*locale);
   if (languages.empty()) languages.push_back("en_US");
