@@ -11,6 +11,7 @@
 
 #include "fuzz_check.h"
 #include "util/js_string.h"
+#include "util/utf8.h"
 
 namespace {
 
@@ -91,22 +92,12 @@ std::optional<std::string> evaluate(std::string_view literal) {
   return value;
 }
 
-bool is_utf8(std::string_view text) {
-  for (;;) {
-    auto nul = text.find('\0');
-    auto piece = text.substr(0, nul);
-    if (!g_utf8_validate_len(piece.data(), piece.size(), nullptr)) return false;
-    if (nul == std::string_view::npos) return true;
-    text.remove_prefix(nul + 1);
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   std::string literal = zorvane::js_string_literal(text);
-  if (!is_utf8(text)) return 0;  // only UTF-8 text has a JavaScript value to compare
+  if (!zorvane::is_utf8(text)) return 0;  // only UTF-8 text has a JavaScript value to compare
   auto value = evaluate(literal);
   FUZZ_CHECK(value.has_value());
   FUZZ_CHECK(*value == text);
