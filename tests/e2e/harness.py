@@ -163,13 +163,20 @@ class TestServer:
 
 
 class Display:
-    """Xvfb on a free display number, with openbox as window manager."""
+    """Xvfb on a free display number, with openbox as window manager. What either prints goes
+    to a log in the window manager's folder and is shown when they fail to come up."""
 
     def __init__(self, width=1600, height=1000):
+        self.wm_home = tempfile.mkdtemp(prefix="zorvane-wm-")
+        self.log_path = os.path.join(self.wm_home, "x.log")
+        self._log = open(self.log_path, "wb")
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
+             # Without -noreset the server resets whenever its last client leaves, and a
+             # client connecting just then (openbox while the readiness probe leaves) fails.
+             "-noreset"],
+            pass_fds=(write_end,), stdout=self._log, stderr=subprocess.STDOUT)
         os.close(write_end)
         number = b""
         while not number.endswith(b"\n"):
@@ -178,11 +185,24 @@ class Display:
                 break
             number += chunk
         os.close(read_end)
+        if not number.strip():
+            self._fail("Xvfb did not start")
         self.name = ":" + number.decode().strip()
-        self.wm_home = tempfile.mkdtemp(prefix="zorvane-wm-")
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env({"HOME": self.wm_home}),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: self._wm_ready(), 30, message="openbox")
+                                   stdout=self._log, stderr=subprocess.STDOUT)
+        try:
+            wait_until(lambda: self._wm_ready(), 30, message="openbox")
+        except AssertionError:
+            self._fail("openbox did not come up")
+
+    def _fail(self, what):
+        self._log.flush()
+        with open(self.log_path, "rb") as f:
+            log = f.read().decode("utf-8", "replace")[-2000:]
+        states = ", ".join(f"{name} {'running' if p.poll() is None else 'exited ' + str(p.returncode)}"
+                           for name, p in (("Xvfb", self.xvfb), ("openbox", getattr(self, "wm", None))) if p)
+        self.close()
+        raise AssertionError(f"{what} ({states}); their output:\n{log}")
 
     def env(self, extra=None):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.name}
@@ -202,12 +222,17 @@ class Display:
         return subprocess.run(list(args), env=self.env(), capture_output=True, text=True, check=check, timeout=30)
 
     def close(self):
-        for process in (self.wm, self.xvfb):
-            process.terminate()
+        for process in (getattr(self, "wm", None), self.xvfb):
+            if process is None:
+                continue
+            if process.poll() is None:
+                process.terminate()
             try:
                 process.wait(5)
             except subprocess.TimeoutExpired:
                 process.kill()
+                process.wait()
+        self._log.close()
         shutil.rmtree(self.wm_home, ignore_errors=True)
 
 
