@@ -1,15 +1,15 @@
 #include "main/run_app.h"
 
+#include "app/data_dir.h"
 #include "app/embedded.h"
 #include "app/invoke/invoke_handler.h"
+#include "app/kova_config.h"
 #include "app/menu/menu.h"
 #include "app/window/get_window.h"
 #include "main/window_events.h"
 #include "shell/core/version.h"
 #include "shell/shell.h"
-#include "util/data_dir.h"
 #include "util/fatal.h"
-#include "util/kova_config.h"
 
 namespace zorvane {
 

@@ -8,7 +8,7 @@
 
 #include "shell/core/user_dirs.h"
 #include "../support/temp_folder.h"
-#include "util/data_dir.h"
+#include "app/data_dir.h"
 
 namespace zorvane {
 namespace {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "util/kova_config.h"
+#include "app/kova_config.h"
 
 namespace zorvane {
 namespace {

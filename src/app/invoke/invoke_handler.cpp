@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "app/show_toast.h"
 #include "app/window/get_window.h"
-#include "util/show_toast.h"
 #include "util/unnamed_file.h"
 
 namespace zorvane {

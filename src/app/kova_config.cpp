@@ -1,4 +1,4 @@
-#include "util/kova_config.h"
+#include "app/kova_config.h"
 
 #include "util/json_document.h"
 

@@ -1,4 +1,4 @@
-#include "util/show_toast.h"
+#include "app/show_toast.h"
 
 #include "page_globals.h"
 #include "util/js_string.h"

@@ -2,7 +2,7 @@
 // so unit tests link the parsers without them.
 #include "app/embedded.h"
 #include "util/fatal.h"
-#include "util/kova_config.h"
+#include "app/kova_config.h"
 
 namespace zorvane {
 

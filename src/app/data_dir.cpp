@@ -1,4 +1,4 @@
-#include "util/data_dir.h"
+#include "app/data_dir.h"
 
 #include <sys/stat.h>
 
