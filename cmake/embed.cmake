@@ -29,7 +29,7 @@ function(zorvane_add_app target settings_dir)
     COMMENT "Embedding settings from ${settings_dir}"
     VERBATIM)
   add_executable(${target} "${CMAKE_SOURCE_DIR}/src/main/main.cpp" "${out}")
-  target_link_libraries(${target} PRIVATE zorvane_shell)
+  target_link_libraries(${target} PRIVATE zorvane_program)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
   if(TARGET zorvane-webext)
     add_dependencies(${target} zorvane-webext)
