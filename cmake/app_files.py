@@ -19,6 +19,8 @@ import sys
 import urllib.parse
 import xml.etree.ElementTree as ET
 
+import shell_settings
+
 
 class SettingsError(Exception):
     pass
@@ -60,29 +62,32 @@ def site_of(shell, kova):
     parsed = urllib.parse.urlsplit(start)
     if parsed.scheme in ("http", "https") and parsed.hostname:
         return parsed.hostname, start
-    rules = shell.get("remote_access") or []
-    domain = str(rules[0].get("domain", "")) if rules else ""
+    rules = shell["remote_access"]
+    domain = rules[0]["domain"] if rules else ""
     return domain, (f"https://{domain}/" if domain else "")
 
 
 def read_settings(settings_dir):
-    def load(name):
-        try:
-            with open(os.path.join(settings_dir, name), "rb") as f:
-                return json.load(f)
-        except (OSError, ValueError) as error:
-            raise SettingsError(f"{os.path.join(settings_dir, name)}: {error}")
+    try:
+        shell = shell_settings.read(settings_dir)
+    except shell_settings.SettingsError as error:
+        raise SettingsError(str(error))
+    kova_path = os.path.join(settings_dir, "kova.json")
+    try:
+        with open(kova_path, "rb") as f:
+            kova = json.load(f)
+    except (OSError, ValueError) as error:
+        raise SettingsError(f"{kova_path}: {error}")
 
-    shell, kova = load("shell.json"), load("kova.json")
-    product = str(shell.get("product_name", "")).strip()
+    product = (shell["product_name"] or "").strip()
     if not product or any(ord(c) < 32 or ord(c) == 127 for c in product):
         raise SettingsError("product_name: empty or holding a control character")
-    version = str(shell.get("version", ""))
+    version = shell["version"] or ""
     if not re.fullmatch(r"\d+\.\d+\.\d+", version):
         raise SettingsError(f'version "{version}": expected major.minor.patch, such as 1.0.0')
-    identifier = str(shell.get("identifier", ""))
+    identifier = shell["identifier"] or ""
     site, homepage = site_of(shell, kova)
-    icon = os.path.normpath(os.path.join(settings_dir, shell.get("tray_icon", {}).get("path", "png/icon_512.png")))
+    icon = os.path.normpath(os.path.join(settings_dir, shell["icon_path"]))
     summary = f"Desktop app for {site}" if site else "Desktop app for a web site"
     description = (f"{product} opens {site} in a window of its own, with its own sign-in and website data, "
                    "native downloads and a window that comes back where you left it."

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes the C++ source that carries one settings folder into the program.
 
-embed.py SETTINGS_DIR PAGE_SCRIPTS_DIR OUT.cpp   generate the source
-embed.py --list-deps SETTINGS_DIR                print the asset bundle's files, one a line
+embed.py SETTINGS_DIR PAGE_SCRIPTS_DIR OUT.cpp [OUT.d]
+    generate the source; OUT.d, when given, becomes a depfile naming every file read
+embed.py --dist-dir SETTINGS_DIR
+    print the asset bundle's folder
 """
 import ctypes
 import ctypes.util
@@ -12,6 +14,7 @@ import re
 import sys
 
 import app_files
+import shell_settings
 
 # Content types of the asset bundle, fixed here so a build does not depend on the build
 # machine's MIME database. Text types carry their charset.
@@ -65,20 +68,17 @@ def stored_asset(brotli, data):
     return (packed, True) if len(packed) <= len(data) * 0.9 else (data, False)
 
 
-def dist_dir(settings_dir):
-    with open(os.path.join(settings_dir, "shell.json"), encoding="utf-8") as f:
-        shell = json.load(f)
-    return os.path.normpath(os.path.join(settings_dir, shell.get("dist_dir", "../dist")))
+def dist_dir(settings_dir, shell):
+    return os.path.normpath(os.path.join(os.path.abspath(settings_dir), shell["dist_dir"]))
 
 
-def dist_files(settings_dir):
-    root = dist_dir(settings_dir)
+def dist_files(root):
     found = []
     for folder, dirs, files in os.walk(root):
         dirs.sort()
         for name in sorted(files):
             found.append(os.path.join(folder, name))
-    return root, found
+    return found
 
 
 def c_bytes(data):
@@ -104,33 +104,69 @@ def cxx_string(text):
 INCLUDE = re.compile(r"^([ \t]*)// @include ([\w.-]+)[ \t]*$", re.MULTILINE)
 
 
-def page_script(scripts_dir, name):
+class Reader:
+    """Reads the files the source is made of and remembers their paths for the depfile."""
+
+    def __init__(self):
+        self.paths = []
+
+    def __call__(self, *parts):
+        path = os.path.abspath(os.path.join(*parts))
+        self.paths.append(path)
+        with open(path, "rb") as f:
+            return f.read()
+
+    def text(self, *parts):
+        return self(*parts).decode("utf-8")
+
+
+def depfile_path(path):
+    # Make's quoting, which Ninja reads: a space, '#' and '$' are escaped.
+    return path.replace("\\", "\\\\").replace(" ", "\\ ").replace("#", "\\#").replace("$", "$$")
+
+
+def write_depfile(path, out, inputs):
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(depfile_path(os.path.abspath(out)) + ":")
+        for name in dict.fromkeys(inputs):
+            f.write(" \\\n  " + depfile_path(name))
+        f.write("\n")
+    os.replace(tmp, path)
+
+
+def page_script(read, scripts_dir, name):
     """A page script's text, with each "// @include <file>" line replaced by that file of the
     same folder, indented as the line was."""
     def included(match):
         indent, file_name = match.group(1), match.group(2)
-        with open(os.path.join(scripts_dir, file_name), encoding="utf-8") as f:
-            lines = f.read().rstrip("\n").split("\n")
+        lines = read.text(scripts_dir, file_name).rstrip("\n").split("\n")
         return "\n".join(indent + line if line else line for line in lines)
 
-    with open(os.path.join(scripts_dir, name), encoding="utf-8") as f:
-        return INCLUDE.sub(included, f.read())
+    return INCLUDE.sub(included, read.text(scripts_dir, name))
+
+
+def read_shell_settings(settings_dir):
+    try:
+        return shell_settings.read(settings_dir)
+    except shell_settings.SettingsError as error:
+        sys.exit(f"embed.py: {error}")
 
 
 def main(argv):
-    if argv[1] == "--list-deps":
-        for path in dist_files(argv[2])[1]:
-            print(path)
+    if argv[1] == "--dist-dir":
+        print(dist_dir(argv[2], read_shell_settings(argv[2])))
         return 0
     settings_dir, scripts_dir, out = argv[1], argv[2], argv[3]
-    read = lambda *p: open(os.path.join(*p), "rb").read()
+    depfile = argv[4] if len(argv) > 4 else None
+    read = Reader()
     kova = read(settings_dir, "kova.json")
     shell_doc = read(settings_dir, "shell.json")
-    shell = json.loads(shell_doc)
+    shell = read_shell_settings(settings_dir)
     hosts = json.loads(read(settings_dir, "page-hosts.json"))
-    icon = read(settings_dir, shell.get("tray_icon", {}).get("path", "png/icon_512.png"))
+    icon = read(settings_dir, shell["icon_path"])
     page_globals = json.dumps(json.loads(read(scripts_dir, "page-globals.json")))
-    script = lambda name: page_script(scripts_dir, name).replace("__PAGE_GLOBALS__", page_globals)
+    script = lambda name: page_script(read, scripts_dir, name).replace("__PAGE_GLOBALS__", page_globals)
     event = script("event.js")
     event = event.replace("__EXTERNAL_DOWNLOAD_HOSTS__", json.dumps(hosts["external_download_hosts"]))
     event = event.replace("__EXTERNAL_TARGET_HOSTS__", json.dumps(hosts["external_target_hosts"]))
@@ -142,7 +178,8 @@ def main(argv):
         "style_script": script("style.js").encode("utf-8"),
         "icon_png": icon,
     }
-    root, files = dist_files(settings_dir)
+    root = dist_dir(settings_dir, shell)
+    files = dist_files(root)
 
     lines = ['#include "app/embedded.h"', "", "namespace zorvane::embedded {", "namespace {"]
     for name, data in blobs.items():
@@ -166,19 +203,19 @@ def main(argv):
     lines.append("")
     lines.append("shell::Settings compiled_shell_settings() {")
     lines.append("  shell::Settings s;")
-    lines.append(f"  s.product_name = {cxx_string(shell.get('product_name', ''))};")
-    lines.append(f"  s.version = {cxx_string(shell.get('version', ''))};")
-    lines.append(f"  s.identifier = {cxx_string(shell.get('identifier', ''))};")
+    lines.append(f"  s.product_name = {cxx_string(shell['product_name'] or '')};")
+    lines.append(f"  s.version = {cxx_string(shell['version'] or '')};")
+    lines.append(f"  s.identifier = {cxx_string(shell['identifier'] or '')};")
     try:
-        app_id = app_files.application_id(str(shell.get("identifier", "")))
+        app_id = app_files.application_id(shell["identifier"] or "")
     except app_files.SettingsError as error:
         print(f"{settings_dir}: {error}", file=sys.stderr)
         return 1
     lines.append(f"  s.application_id = {cxx_string(app_id)};")
-    for rule in shell.get("remote_access", []):
-        windows = ", ".join(cxx_string(w) for w in rule.get("windows", []))
-        shell_api = "true" if rule.get("shell_api", True) else "false"
-        lines.append(f"  s.remote_access.push_back({{{cxx_string(rule.get('domain', ''))}, {{{windows}}}, {shell_api}}});")
+    for rule in shell["remote_access"]:
+        windows = ", ".join(cxx_string(w) for w in rule["windows"])
+        shell_api = "true" if rule["shell_api"] else "false"
+        lines.append(f"  s.remote_access.push_back({{{cxx_string(rule['domain'])}, {{{windows}}}, {shell_api}}});")
     lines.append(f"  s.icon_png = {{icon_png_bytes, {len(icon)}}};")
     for i, (path, stored, compressed, size) in enumerate(assets):
         key = "/" + os.path.relpath(path, root).replace(os.sep, "/")
@@ -191,6 +228,8 @@ def main(argv):
     with open(tmp, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
     os.replace(tmp, out)
+    if depfile:
+        write_depfile(depfile, out, read.paths)
     return 0
 
 
