@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/settings.h"
+
 namespace zorvane {
 
 template <class T>
@@ -42,12 +44,17 @@ struct KovaConfig {
   PlatformSpecific<bool> system_tray;
 };
 
-// The record read from the shell settings document. The program reads only the product name,
-// which a document may lack (the data directory then cannot be named).
+// The record read from the shell settings document. The program uses only the product name,
+// which a document may lack (the data directory then cannot be named); the other keys are read
+// so that a document the build would refuse is refused here too (cmake/shell_settings.py keeps
+// the same rules, and the build embeds the values).
 struct ShellSettings {
   std::optional<std::string> product_name;
   std::optional<std::string> version;
   std::optional<std::string> identifier;
+  std::vector<shell::RemoteAccessRule> remote_access;
+  std::string icon_path = "png/icon_512.png";  // relative to the settings folder
+  std::string dist_dir = "../dist";            // the asset bundle, relative to the settings folder
 };
 
 }  // namespace zorvane

@@ -31,9 +31,26 @@ WindowConfig read_window(const json& object, const std::string& where) {
   };
 }
 
-std::optional<std::string> read_optional_string(const json& object, const char* key) {
+std::optional<std::string> read_optional_string(const json& object, std::string_view where, const char* key) {
   if (!object.contains(key)) return std::nullopt;
-  return read_string(object, "", key);
+  return read_string(object, where, key);
+}
+
+shell::RemoteAccessRule read_rule(const json& object, const std::string& where) {
+  expect_object(object, where);
+  shell::RemoteAccessRule rule;
+  const json& windows = member(object, where, "windows");
+  expect_array(windows, where + ".windows");
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    if (!windows[i].is_string()) {
+      throw ReadError{"invalid type for `" + where + ".windows[" + std::to_string(i) + "]`: expected a string, found " +
+                      windows[i].type_name()};
+    }
+    rule.windows.push_back(windows[i].get<std::string>());
+  }
+  rule.domain = read_string(object, where, "domain");
+  if (object.contains("shell_api")) rule.shell_api = read_bool(object, where, "shell_api");
+  return rule;
 }
 
 }  // namespace
@@ -57,11 +74,24 @@ Outcome<KovaConfig> parse_kova_config(std::string_view document) {
 Outcome<ShellSettings> parse_shell_settings(std::string_view document) {
   return read_record<ShellSettings>(document, [](const json& root) {
     expect_object(root, "");
-    return ShellSettings{
-        .product_name = read_optional_string(root, "product_name"),
-        .version = read_optional_string(root, "version"),
-        .identifier = read_optional_string(root, "identifier"),
-    };
+    ShellSettings settings;
+    settings.product_name = read_optional_string(root, "", "product_name");
+    settings.version = read_optional_string(root, "", "version");
+    settings.identifier = read_optional_string(root, "", "identifier");
+    if (root.contains("remote_access")) {
+      const json& rules = member(root, "", "remote_access");
+      expect_array(rules, "remote_access");
+      for (std::size_t i = 0; i < rules.size(); ++i) {
+        settings.remote_access.push_back(read_rule(rules[i], "remote_access[" + std::to_string(i) + "]"));
+      }
+    }
+    if (root.contains("tray_icon")) {
+      const json& icon = member(root, "", "tray_icon");
+      expect_object(icon, "tray_icon");
+      if (auto path = read_optional_string(icon, "tray_icon", "path")) settings.icon_path = std::move(*path);
+    }
+    if (auto dist = read_optional_string(root, "", "dist_dir")) settings.dist_dir = std::move(*dist);
+    return settings;
   });
 }
 

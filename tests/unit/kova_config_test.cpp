@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include "app/kova_config.h"
@@ -111,6 +113,42 @@ TEST(KovaConfig, ShellSettingsMayLackTheProductName) {
   auto settings = parse_shell_settings(R"({"version":"1.0.0","unknown":[1]})");
   ASSERT_TRUE(settings);
   EXPECT_FALSE(settings.value().product_name.has_value());
+}
+
+// The build's reader (cmake/shell_settings.py) is tested with the same table
+// (tests/tools/test_shell_settings.py): both refuse exactly the same documents.
+TEST(KovaConfig, ShellSettingsRefuseWhatTheBuildRefuses) {
+  std::ifstream file(ZORVANE_SOURCE_DIR "/tests/support/shell_json_cases.json");
+  ASSERT_TRUE(file) << "the shared table of shell.json cases is missing";
+  std::stringstream text;
+  text << file.rdbuf();
+  auto cases = nlohmann::json::parse(text.str());
+  ASSERT_FALSE(cases.empty());
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.at("case").get<std::string>());
+    auto settings = parse_shell_settings(entry.at("document").get<std::string>());
+    EXPECT_EQ(settings.ok(), entry.at("valid").get<bool>()) << (settings ? "" : settings.failure());
+  }
+  EXPECT_FALSE(parse_shell_settings("{\"product_name\":\"\xff\"}")) << "bytes that are not UTF-8";
+}
+
+TEST(KovaConfig, ShellSettingsValuesAndDefaults) {
+  auto settings = parse_shell_settings(
+      R"({"remote_access":[{"domain":"a.org","windows":["kova","other"]},)"
+      R"({"domain":"b.org","windows":[],"shell_api":false}],"tray_icon":{"template":true}})");
+  ASSERT_TRUE(settings) << settings.failure();
+  const auto& rules = settings.value().remote_access;
+  ASSERT_EQ(rules.size(), 2u);
+  EXPECT_EQ(rules[0].domain, "a.org");
+  EXPECT_EQ(rules[0].windows, (std::vector<std::string>{"kova", "other"}));
+  EXPECT_TRUE(rules[0].shell_api);
+  EXPECT_FALSE(rules[1].shell_api);
+  EXPECT_EQ(settings.value().icon_path, "png/icon_512.png");
+  EXPECT_EQ(settings.value().dist_dir, "../dist");
+
+  auto bad_label = parse_shell_settings(R"({"remote_access":[{"domain":"a.org","windows":["kova",2]}]})");
+  ASSERT_FALSE(bad_label);
+  EXPECT_EQ(bad_label.failure(), "invalid type for `remote_access[0].windows[1]`: expected a string, found number");
 }
 
 }  // namespace
