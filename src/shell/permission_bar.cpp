@@ -148,18 +148,15 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
 }
 
 void on_initialize_notification_permissions(WebKitWebContext* context, gpointer data) {
-  const PermissionMemory& memory = static_cast<AppState*>(data)->permissions.memory;
-  GList* allowed = nullptr;
-  GList* blocked = nullptr;
-  for (const auto& [key, answer] : memory) {
-    if (key.second != PermissionKind::notifications) continue;
-    WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(key.first.c_str());
-    if (answer == PermissionAnswer::allow) {
-      allowed = g_list_prepend(allowed, origin);
-    } else {
-      blocked = g_list_prepend(blocked, origin);
-    }
-  }
+  const AppState& app = *static_cast<AppState*>(data);
+  NotificationOrigins origins = notification_origins(app.permissions.memory, app.settings.remote_access);
+  auto to_list = [](const std::vector<std::string>& uris) {
+    GList* list = nullptr;
+    for (const auto& uri : uris) list = g_list_prepend(list, webkit_security_origin_new_for_uri(uri.c_str()));
+    return list;
+  };
+  GList* allowed = to_list(origins.allowed);
+  GList* blocked = to_list(origins.blocked);
   webkit_web_context_initialize_notification_permissions(context, allowed, blocked);
   g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
   g_list_free_full(blocked, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));

@@ -70,6 +70,21 @@ TEST(SitePermissions, OtherSitesAreRefusedWithoutAsking) {
             PermissionVerdict::refuse);
 }
 
+TEST(SitePermissions, OnlyTheWrappedSiteIsAllowedNotificationsBeforeAnyPageLoads) {
+  PermissionMemory memory{
+      {{"https://mail.example.com", PermissionKind::notifications}, PermissionAnswer::allow},
+      {{"http://mail.example.com:8080", PermissionKind::notifications}, PermissionAnswer::allow},
+      {{"https://mail.example.com", PermissionKind::geolocation}, PermissionAnswer::allow},
+      // Written by hand, or kept from a build for another domain.
+      {{"https://evil.example.com", PermissionKind::notifications}, PermissionAnswer::allow},
+      {{"https://sub.mail.example.com", PermissionKind::notifications}, PermissionAnswer::allow},
+      {{"https://old.example.com", PermissionKind::notifications}, PermissionAnswer::block},
+  };
+  NotificationOrigins origins = notification_origins(memory, rules);
+  EXPECT_EQ(origins.allowed, (std::vector<std::string>{"http://mail.example.com:8080", "https://mail.example.com"}));
+  EXPECT_EQ(origins.blocked, std::vector<std::string>{"https://old.example.com"});
+}
+
 TEST(SitePermissions, PromptSaysWhoWantsWhat) {
   EXPECT_EQ(permission_prompt_text("mail.example.com", PermissionKind::notifications),
             "mail.example.com wants to show notifications");

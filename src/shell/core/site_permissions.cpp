@@ -93,6 +93,24 @@ PermissionDecision decide_permission(std::string_view page_url, std::string_view
   return decision;
 }
 
+NotificationOrigins notification_origins(const PermissionMemory& memory, std::span<const RemoteAccessRule> rules) {
+  NotificationOrigins origins;
+  for (const auto& [key, answer] : memory) {
+    const auto& [origin, kind] = key;
+    if (kind != PermissionKind::notifications) continue;
+    if (answer == PermissionAnswer::block) {
+      origins.blocked.push_back(origin);
+      continue;
+    }
+    auto parsed = parse_origin(origin);
+    bool wrapped = parsed && std::ranges::any_of(rules, [&](const RemoteAccessRule& rule) {
+      return !rule.domain.empty() && parsed->host == rule.domain;
+    });
+    if (wrapped) origins.allowed.push_back(origin);
+  }
+  return origins;
+}
+
 std::string permission_prompt_text(std::string_view host, PermissionKind kind) {
   std::string_view wants;
   switch (kind) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "shell/core/user_dirs.h"
 #include "shell/settings.h"
@@ -50,6 +51,15 @@ struct PermissionDecision {
 // letter (subdomains do not match) in a window that rule lists, over http or https.
 PermissionDecision decide_permission(std::string_view page_url, std::string_view window_label, PermissionKind kind,
                                      std::span<const RemoteAccessRule> rules, const PermissionMemory& memory);
+
+// The notification answers handed to the web view before any page loads. Only the wrapped
+// site's origins are allowed (a host that is a rule's domain): an answer kept from a build for
+// another domain, or added to the file by hand, lets no other site show notifications.
+struct NotificationOrigins {
+  std::vector<std::string> allowed;
+  std::vector<std::string> blocked;
+};
+NotificationOrigins notification_origins(const PermissionMemory& memory, std::span<const RemoteAccessRule> rules);
 
 // "<host> wants to show notifications" and so on.
 std::string permission_prompt_text(std::string_view host, PermissionKind kind);
