@@ -285,9 +285,9 @@ class App:
         out = self.display.run("xprop", "-id", self.window(), "_NET_WM_STATE", check=False).stdout
         return set(part.strip() for part in out.split("=", 1)[-1].split(",")) if "=" in out else set()
 
-    def geometry(self):
+    def geometry(self, window=None):
         """(x, y, width, height) of the client area in root coordinates."""
-        out = self.display.run("xwininfo", "-id", self.window()).stdout
+        out = self.display.run("xwininfo", "-id", window or self.window()).stdout
         values = {}
         for line in out.splitlines():
             line = line.strip()
@@ -295,6 +295,17 @@ class App:
                 if line.startswith(key + ":"):
                     values[key] = int(line.split(":", 1)[1])
         return (values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"], values["Height"])
+
+    def frame_extents(self, window=None):
+        """(left, right, top, bottom) of the window manager's frame."""
+        out = self.display.run("xprop", "-id", window or self.window(), "_NET_FRAME_EXTENTS", check=False).stdout
+        return tuple(int(v) for v in out.split("=", 1)[1].split(",")) if "=" in out else (0, 0, 0, 0)
+
+    def click_close_button(self, window=None):
+        """A click on the title bar's last button (openbox's layout NLIMC ends with Close)."""
+        x, y, width, _ = self.geometry(window)
+        _, right, top, _ = self.frame_extents(window)
+        self.display.run("xdotool", "mousemove", str(x + width + right - 10), str(y - top + 10), "click", "1")
 
     def key(self, *keys):
         """Real key presses sent to the focused window, e.g. app.key("ctrl+shift+l")."""
@@ -336,6 +347,31 @@ def install_fake_url_handler(home):
         for s in schemes:
             f.write(f"x-scheme-handler/{s}=zorvane-test-opener.desktop\n")
     return record
+
+
+class SessionBus:
+    """A private D-Bus session bus; the program runs without one unless given its env()."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.process.stdout.readline().strip()
+        if not self.address:
+            self.close()
+            raise AssertionError("dbus-daemon gave no address")
+
+    def env(self):
+        return {"DBUS_SESSION_BUS_ADDRESS": self.address}
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait(5)
+        self.process.stdout.close()
 
 
 def read_lines(path):
@@ -386,3 +422,9 @@ class AppTest(unittest.TestCase):
 
     def wait_report(self, name, timeout=10.0, count=1):
         return self.server.wait_report(name, timeout, count)
+
+    def session_bus(self):
+        bus = SessionBus()
+        self.addCleanup(bus.close)
+        return bus
+

@@ -1,38 +1,12 @@
 """The application on the desktop: one instance per app on the session bus (a second start
 brings the running window back and exits 0), a start without a session bus, and Ctrl+Q."""
 import os
-import subprocess
 import time
 import unittest
 
 import harness
 from harness import page, wait_until
 from test_window_state import IDENTIFIER, decode, record
-
-
-class SessionBus:
-    """A private D-Bus session bus for one test."""
-
-    def __init__(self):
-        self.process = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.address = self.process.stdout.readline().strip()
-        if not self.address:
-            self.close()
-            raise AssertionError("dbus-daemon gave no address")
-
-    def env(self):
-        return {"DBUS_SESSION_BUS_ADDRESS": self.address}
-
-    def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait(5)
-        self.process.stdout.close()
 
 
 NO_BUS_LINE = "No session bus is reachable"
@@ -42,11 +16,6 @@ class ApplicationTest(harness.AppTest):
     def setUp(self):
         super().setUp()
         self.server.route("/start", page("<p>app</p><script>report('loaded', document.title)</script>"))
-
-    def session_bus(self):
-        bus = SessionBus()
-        self.addCleanup(bus.close)
-        return bus
 
     def active_window(self):
         return self.display.run("xdotool", "getactivewindow", check=False).stdout.strip()

@@ -227,11 +227,7 @@ class DownloadsTest(harness.AppTest):
 
     def test_clicking_the_toast_of_a_saved_download_shows_it_in_the_file_manager(self):
         # A private session bus, watched for the file manager's ShowItems call.
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                               stdout=subprocess.PIPE, text=True)
-        self.addCleanup(bus.wait)
-        self.addCleanup(bus.kill)
-        address = bus.stdout.readline().strip()
+        address = self.session_bus().address
         watched = os.path.join(self.home, "bus-calls.txt")
         with open(watched, "w") as out:
             monitor = subprocess.Popen(["dbus-monitor", "--address", address,

@@ -39,21 +39,6 @@ class PopupTest(DrivenAppTest):
         main = app.window()
         return [main] + [w for w in out.stdout.split() if w != main]
 
-    def click_close_button(self, app, window):
-        # The title bar's last button (openbox's layout NLIMC ends with Close).
-        info = app.display.run("xwininfo", "-id", window).stdout
-        keys = ("Absolute upper-left X", "Absolute upper-left Y", "Width")
-        values = {}
-        for line in info.splitlines():
-            key, _, value = line.strip().partition(":")
-            if key in keys:
-                values[key] = int(value)
-        extents = app.display.run("xprop", "-id", window, "_NET_FRAME_EXTENTS").stdout
-        _, right, top, _ = (int(v) for v in extents.split("=", 1)[1].split(","))
-        x = values["Absolute upper-left X"] + values["Width"] + right - 10
-        y = values["Absolute upper-left Y"] - top + 10
-        app.display.run("xdotool", "mousemove", str(x), str(y), "click", "1")
-
     def open_popup(self, app, popup_path):
         self.server.route("/opener", OPENER % f"{OTHER_ORIGIN}{popup_path}")
         self.go(f"{ORIGIN}/opener")
@@ -97,7 +82,7 @@ class PopupTest(DrivenAppTest):
         app = self.start_app()
         self.wait_report("shown")
         popup = self.open_popup(app, "/signin")
-        self.click_close_button(app, popup)
+        app.click_close_button(popup)
         harness.wait_until(lambda: self.windows(app) == [app.window()], message="the pop-up closed")
 
         self.open_popup(app, "/signin")

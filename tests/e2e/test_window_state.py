@@ -54,22 +54,11 @@ class WindowStateTest(harness.AppTest):
         with open(self.state_file, "rb") as f:
             return f.read()
 
-    def frame_extents(self, app):
-        """(left, right, top, bottom) of the window manager's frame."""
-        out = app.display.run("xprop", "-id", app.window(), "_NET_FRAME_EXTENTS", check=False).stdout
-        return tuple(int(v) for v in out.split("=", 1)[1].split(",")) if "=" in out else (0, 0, 0, 0)
-
     def frame(self, app):
         """(x, y, width, height): the outer frame's corner and the content size."""
         x, y, width, height = app.geometry()
-        left, _, top, _ = self.frame_extents(app)
+        left, _, top, _ = app.frame_extents()
         return (x - left, y - top, width, height)
-
-    def click_close_button(self, app):
-        # The title bar's last button (openbox's layout NLIMC ends with Close).
-        x, y, width, _ = self.frame(app)
-        left, right, _, _ = self.frame_extents(app)
-        app.display.run("xdotool", "mousemove", str(x + left + width + right - 10), str(y + 10), "click", "1")
 
     def wait_frame(self, app, expected):
         try:
@@ -97,7 +86,7 @@ class WindowStateTest(harness.AppTest):
         token = self.wait_report("loaded")
         start_frame = self.frame(app)
         self.assertEqual(start_frame[2:], CONFIGURED)
-        self.click_close_button(app)
+        app.click_close_button()
         self.wait_wm_state(app, ["_NET_WM_STATE_HIDDEN"])
         self.assertTrue(app.alive())
 
@@ -108,7 +97,7 @@ class WindowStateTest(harness.AppTest):
         self.assertEqual(self.wait_report("key"), token)
         self.assertEqual(self.server.reports["loaded"], [token])  # never reloaded
 
-        self.click_close_button(app)
+        app.click_close_button()
         self.wait_wm_state(app, ["_NET_WM_STATE_HIDDEN"])
         self.wait_frame(app, start_frame)  # slid away while iconifying, then put back
         self.assertEqual(app.stop(signal.SIGTERM), 0)
