@@ -73,6 +73,7 @@ void on_startup(GApplication* application, gpointer data) {
       running.signal_sources.push_back(g_unix_signal_add(signal_number, on_quit_signal, application));
     }
     install_quit_shortcut(app);
+    start_notifications(state);
     // Closing the window minimises it: the application lives until it is asked to quit.
     g_application_hold(application);
     if (state.builder.window_state) window_state_on_init(state);
@@ -104,6 +105,7 @@ void on_activate(GApplication*, gpointer data) {
 void on_shutdown(GApplication*, gpointer data) {
   auto& running = *static_cast<Running*>(data);
   if (!running.started) return;
+  withdraw_all_notifications(*running.state);
   try {
     if (running.state->builder.window_state) window_state_on_exit(*running.state);
   } catch (const std::exception& error) {

@@ -31,9 +31,13 @@ void present_main_window(AppState& app) {
     std::lock_guard lock(app.windows_mutex);
     if (!app.windows.empty()) main = app.windows.front();
   }
-  if (!main) return;
-  gtk_window_deiconify(main->window.get());
-  (void)show(main);  // on the main thread: always delivered
+  if (main) present_window(*main);
+}
+
+void present_window(Window& window) {
+  gtk_window_deiconify(window.window.get());
+  gtk_widget_show(GTK_WIDGET(window.window.get()));
+  gtk_window_present(window.window.get());
 }
 
 void install_quit_shortcut(const AppHandle& app) {

@@ -5,7 +5,9 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,7 +56,20 @@ struct SitePermissions {
   std::unique_ptr<GThreadPool, PoolFree> saver;
 };
 
-struct AppState {
+// A notification of a page on the desktop (notifications.cpp), main thread only.
+struct ShownNotification {
+  GRef<WebKitNotification> notification;
+  Window* window = nullptr;  // the window of the page that shows it
+  gulong closed_handler = 0;
+  gint64 sent_at = 0;  // monotonic microseconds
+};
+
+struct Notifications {
+  GRef<GIcon> icon;
+  std::map<std::uint64_t, ShownNotification> shown;  // by the web view's notification number
+};
+
+struct AppState : std::enable_shared_from_this<AppState> {
   Settings settings;
   Builder builder;
   std::thread::id main_thread = std::this_thread::get_id();
@@ -66,6 +81,7 @@ struct AppState {
 
   WindowStateStore window_state;  // in use when builder.window_state
   SitePermissions permissions;
+  Notifications notifications;
 };
 
 // Runs `work` on the main loop; FIFO for calls from one thread. Returns at once.
@@ -92,7 +108,8 @@ void set_default_window_icon(std::span<const unsigned char> png);
 // One instance per app (instance.cpp). Registers the application on the session bus, or on
 // its own, with one line on standard error, when the bus cannot be used.
 Outcome<> register_instance(GApplication* application);
-// De-iconifies, shows and presents the first window, when there is one.
+// De-iconifies, shows and presents the window; the first window, when there is one.
+void present_window(Window& window);
 void present_main_window(AppState& app);
 // The application's quit action, on Ctrl+Q unless the menu's Quit item has that shortcut.
 void install_quit_shortcut(const AppHandle& app);
@@ -115,6 +132,14 @@ void attach_download_bar(Window& window, GtkBox* box);
 // `box`, which asks the user on the wrapped site's requests and refuses everyone else's.
 void load_site_permissions(AppState& app);
 void attach_permission_bar(Window& window, GtkBox* box);
+
+// Notifications (notifications.cpp): the click action, installed when the application starts;
+// the main window's pages send the wrapped site's notifications to the desktop, pop-ups none;
+// all are withdrawn when the application exits.
+void start_notifications(AppState& app);
+void attach_notifications(Window& window);
+void refuse_notifications(WebKitWebView* view);
+void withdraw_all_notifications(AppState& app);
 
 // Error pages, retries and page-process recovery for the window's view (load_recovery.cpp).
 // While an error page is shown or being loaded, the bridge refuses every call of the view.

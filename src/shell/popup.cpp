@@ -82,6 +82,7 @@ WebKitWebView* create_popup(Window& opener, WebKitWebView* related, std::string 
   g_signal_connect(view, "notify::title", G_CALLBACK(on_title_changed), const_cast<char*>(product_name));
   refuse_bridge(view, "the page bridge is not available in pop-up windows");
   attach_routing(view, ViewRole::Popup, nullptr);
+  refuse_notifications(view);
   return view;
 }
 

@@ -101,6 +101,7 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
   attach_printing(*created);
   attach_page_shortcuts(*created);
   attach_permission_bar(*created, GTK_BOX(box));
+  attach_notifications(*created);
   g_signal_connect(created->window.get(), "delete-event", G_CALLBACK(on_delete_event), created.get());
   attach_bridge(app_handle, *created);
   attach_load_recovery(*created);
