@@ -374,6 +374,51 @@ class SessionBus:
         self.process.stdout.close()
 
 
+class FakeNotifications:
+    """The desktop's notification service played by fake_notifications.py on `bus`: what the
+    program asked of it, and the user's clicks."""
+
+    def __init__(self, bus, record_path):
+        self.record_path = record_path
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(HERE, "fake_notifications.py"), record_path],
+            env={"PATH": os.environ.get("PATH", "/usr/bin:/bin"), **bus.env()},
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "ready":
+            self.close()
+            raise AssertionError("the fake notification service did not start")
+
+    def calls(self, method=None):
+        calls = [json.loads(line) for line in read_lines(self.record_path)]
+        return [call for call in calls if method is None or call["method"] == method]
+
+    def wait_call(self, method, timeout=10.0, **fields):
+        """The first call of `method` whose fields have the given values (waits for it)."""
+        def found():
+            for call in self.calls(method):
+                if all(call.get(key) == value for key, value in fields.items()):
+                    return call
+            return None
+        return wait_until(found, timeout, message=f"{method} {fields}")
+
+    def act(self, command, notification_id, argument):
+        self.process.stdin.write(f"{command} {notification_id} {argument}\n")
+        self.process.stdin.flush()
+
+    def click(self, notification_id):
+        """The user clicks the notification itself: its default action."""
+        self.act("invoke", notification_id, "default")
+
+    def close(self):
+        self.process.stdin.close()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait(5)
+        self.process.stdout.close()
+
+
 def read_lines(path):
     try:
         with open(path) as f:
@@ -428,3 +473,7 @@ class AppTest(unittest.TestCase):
         self.addCleanup(bus.close)
         return bus
 
+    def fake_notifications(self, bus):
+        fake = FakeNotifications(bus, os.path.join(self.home, "notification-calls.jsonl"))
+        self.addCleanup(fake.close)
+        return fake
