@@ -37,6 +37,8 @@ TEST(NotificationText, ShapesTitleAndBody) {
       {"caf\xc3", "\xff ok", "caf\xef\xbf\xbd", "\xef\xbf\xbd ok"},
       {"Grüße 你好 👋", "", "Grüße 你好 👋", ""},
   };
+  // Empty views without any data behind them.
+  EXPECT_EQ(shape_notification({}, {}, "Example Mail").title, "Example Mail");
   for (const Case& c : cases) {
     NotificationText text = shape_notification(c.title, c.body, "Example Mail");
     EXPECT_EQ(text.title, c.expected_title) << c.title;

@@ -16,6 +16,7 @@ bool is_space(gunichar c) {
 // Control characters become spaces (line breaks too, unless `keep_lines`), white space is
 // trimmed at both ends and the text cut to `limit` characters.
 std::string shape(std::string_view text, bool keep_lines, std::size_t limit) {
+  if (text.empty()) return {};  // an empty view may have no data at all
   g_autofree char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
   std::u32string characters;
   for (const char* p = valid; *p != '\0'; p = g_utf8_next_char(p)) {
