@@ -3,6 +3,24 @@
 // document-start scripts, script evaluation, the script bridge and the window-state
 // facility. The program talks to the shell only through this header; no toolkit type
 // appears in it, so another desktop backend can stand behind the same functions.
+//
+// The contract every backend keeps:
+// - Threads. "Main thread" is the thread that called run(); the event loop and every
+//   toolkit call live there. A function marked "any thread" may be called from a worker: a
+//   window request made there is queued to the main loop, in order, and not awaited. The
+//   builder's handlers are called on the main thread, except the web-download handler's,
+//   which run on workers; nothing the shell calls on the main thread may wait on the network
+//   or the disk (hand such work to spawn_task).
+// - Ownership. Values passed in are moved in and owned by the shell from then on (the
+//   builder, settings, window descriptions, scripts); values handed to a handler (a command
+//   call with its responder, a menu event, a web download's records) belong to the handler.
+//   Handles (AppHandle, WindowRef, a download line) are shared: a window lives until the
+//   process ends, so a WindowRef never dangles; no toolkit object is reachable through them.
+// - Failures are values: a function that can fail returns an Outcome whose text says why;
+//   the shell stops the program only where run() says so.
+// - The display-free rules a backend applies (the remote access rule, the bridge's
+//   decisions and replies, routing, window-state arithmetic, asset paths) live in
+//   shell/core/, so a second backend reuses them and implements only the toolkit part.
 
 #include <filesystem>
 #include <cstdint>
@@ -104,7 +122,9 @@ struct WindowEvent {
 
 // --- Commands -----------------------------------------------------------------------------
 
-// Settles the page's promise of one command call, exactly once, from any thread.
+// Settles the page's promise of one command call, exactly once, from any thread; the first
+// settle wins and later ones do nothing. A responder destroyed unsettled rejects the promise
+// ("the command ended without an answer"), so no page waits forever.
 class Responder {
  public:
   using Settle = std::function<void(bool resolved, std::string payload)>;
@@ -163,27 +183,42 @@ struct WebDownloadHandler {
 
 // --- Building and running -----------------------------------------------------------------
 
+// What the program registers before run(). Every handler may be empty; all but the
+// web-download handler's are called on the main thread.
 struct Builder {
+  // The application menu, installed in every window; none without it.
   std::optional<Menu> menu;
+  // A click on (or the shortcut of) one of the program's own items.
   std::function<void(MenuEvent)> on_menu_event;
+  // Restore each window's size, position and state at creation and save them at exit.
   bool window_state = false;
+  // A bridge call of a command, admitted by the remote access rule; the handler answers
+  // through the call's responder, at once or later from any thread. Without a handler every
+  // command is rejected as not found.
   std::function<void(AppHandle, CommandCall)> on_command;
   WebDownloadHandler on_web_download;
+  // Runs once, at the first activation, inside the event loop: the program creates its windows.
   std::function<void(AppHandle)> setup;
+  // Window events such as a close request, before the shell acts on them.
   std::function<void(const WindowRef&, WindowEvent&)> on_window_event;
 };
 
-// Runs the application: initialises the registered facilities, calls the setup step and
-// runs the event loop until the application is asked to quit, then runs the exit path
-// (the window state is saved). Fails when the application cannot be built or started.
+// Runs the application on the calling thread, which becomes the main thread: initialises the
+// registered facilities, calls the setup step and runs the event loop until the application
+// is asked to quit, then runs the exit path (the window state is saved). Another start of an
+// app with the same identifier hands over to the running one and returns at once. Fails when
+// the application cannot be built or started. Called once per process.
 Outcome<> run(Builder builder, Settings settings);
 
-// Asks the event loop to quit; the exit path then runs as for the Quit menu item.
+// Asks the event loop to quit; the exit path then runs as for the Quit menu item. Main thread
+// only.
 void request_exit(const AppHandle& app);
 
 // --- Windows ------------------------------------------------------------------------------
 
-// Main thread only.
+// Creates a window with its web view and starts loading its page; shown at once when
+// `visible`. Fails on a label already in use, or when the view cannot be set up. Main thread
+// only.
 Outcome<WindowRef> create_window(const AppHandle& app, WindowDescription description);
 
 // The window with this label, or null. Any thread.
@@ -215,7 +250,8 @@ void update_download_line(const std::shared_ptr<DownloadLine>& line, std::uint64
 
 // --- Places and tasks ---------------------------------------------------------------------
 
-// The user's Downloads folder, or nothing when no home folder can be determined.
+// The user's Downloads folder, or nothing when no home folder can be determined. Any thread;
+// it reads the user-dirs file, so the program calls it from its workers.
 std::optional<std::filesystem::path> download_dir(const AppHandle& app);
 
 // Runs work on a thread of its own, detached: any number run at once and none waits for
