@@ -1,8 +1,9 @@
 // The script bridge, UI side. The web process extension (webext/bridge_extension.cpp) sends
 // every page call as a user message to the view that shows the page, stamped with the calling
-// frame's URL and whether the calling function is stale. Here the remote access rule decides,
-// with the exact window of that view, and admitted calls reach the command dispatcher or one
-// of the shell's own facilities. Every message gets exactly one reply.
+// frame's URL and whether the calling function is stale. The bridge's rules
+// (core/bridge_policy.h) decide, with the exact window of that view, and admitted calls reach
+// the command dispatcher or one of the shell's own facilities, carried out here with GTK.
+// Every message gets exactly one reply.
 
 #include <atomic>
 #include <filesystem>
@@ -10,7 +11,7 @@
 #include <string>
 #include <system_error>
 
-#include "shell/core/access_rule.h"
+#include "shell/core/bridge_policy.h"
 #include "shell/core/install_layout.h"
 #include "shell/core/open_address.h"
 #include "shell/internal.h"
@@ -22,14 +23,8 @@ constexpr const char* extension_file = "zorvane-webext.so";
 
 // Reply "(bs)": resolved with a JSON value, or rejected with a text.
 void reply_now(WebKitUserMessage* message, bool resolved, const std::string& payload) {
-  GVariant* parameters = nullptr;
-  if (g_utf8_validate(payload.data(), static_cast<gssize>(payload.size()), nullptr)) {
-    parameters = g_variant_new("(bs)", resolved, payload.c_str());
-  } else {
-    g_autofree gchar* valid = g_utf8_make_valid(payload.data(), static_cast<gssize>(payload.size()));
-    parameters = g_variant_new("(bs)", resolved, valid);
-  }
-  webkit_user_message_send_reply(message, webkit_user_message_new("reply", parameters));
+  std::string text = reply_text(payload);
+  webkit_user_message_send_reply(message, webkit_user_message_new("reply", g_variant_new("(bs)", resolved, text.c_str())));
 }
 
 // The answer to one message, given from any thread exactly once; the reply itself is sent on
@@ -39,7 +34,7 @@ class ReplyTicket {
   explicit ReplyTicket(WebKitUserMessage* message) : message_(WEBKIT_USER_MESSAGE(g_object_ref(message))) {}
   ReplyTicket(const ReplyTicket&) = delete;
   ReplyTicket& operator=(const ReplyTicket&) = delete;
-  ~ReplyTicket() { settle(false, "the command ended without an answer"); }
+  ~ReplyTicket() { settle(false, std::string(unanswered_call_text)); }
 
   void settle(bool resolved, std::string payload) {
     WebKitUserMessage* message = message_.exchange(nullptr);
@@ -131,42 +126,44 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   const char* name = nullptr;
   const char* payload = nullptr;
   g_variant_get(parameters, "(&sb&s&s)", &url, &stale, &name, &payload);
-  std::string_view facility = webkit_user_message_get_name(message);
-  // The error page keeps the failed address, which may be the wrapped site's.
-  if (bridge_closed_by_error_page(window)) {
-    reply_now(message, false, "refused: the window shows an error page");
-    return TRUE;
-  }
-  auto admitted = check_remote_access({.frame_url = url,
-                                       .stale = stale != FALSE,
-                                       .window_label = window.label,
-                                       .shell_facility = facility != "invoke",
-                                       .start_page = window.start_page},
-                                      owner->settings.remote_access);
-  if (!admitted) {
-    reply_now(message, false, admitted.failure());
+  auto decided = decide_bridge_call({.facility = webkit_user_message_get_name(message),
+                                     .payload = payload,
+                                     .frame_url = url,
+                                     .stale = stale != FALSE,
+                                     .window_label = window.label,
+                                     .start_page = window.start_page,
+                                     .error_page_shown = bridge_closed_by_error_page(window)},
+                                    owner->settings.remote_access);
+  if (!decided) {
+    reply_now(message, false, decided.failure());
     return TRUE;
   }
 
-  if (facility == "invoke") {
-    AppState& app = *owner;
-    dispatch_command(app, std::move(owner), name, payload, message);
-  } else if (facility == "open") {
-    open_address(window, payload, message);
-  } else if (facility == "start_dragging") {
-    auto dragging = start_dragging(window);
-    reply_now(message, dragging.ok(), dragging ? "null" : dragging.failure());
-  } else if (facility == "is_fullscreen") {
-    reply_now(message, true, is_fullscreen(window) ? "true" : "false");
-  } else if (facility == "set_fullscreen") {
-    if (std::string_view(payload) == "true") {
-      gtk_window_fullscreen(window.window.get());
-    } else {
-      gtk_window_unfullscreen(window.window.get());
+  switch (decided.value().facility) {
+    case BridgeFacility::Invoke: {
+      AppState& app = *owner;
+      dispatch_command(app, std::move(owner), name, payload, message);
+      break;
     }
-    reply_now(message, true, "null");
-  } else {
-    reply_now(message, false, "the bridge offers no facility \"" + std::string(facility) + "\"");
+    case BridgeFacility::Open:
+      open_address(window, payload, message);
+      break;
+    case BridgeFacility::StartDragging: {
+      auto dragging = start_dragging(window);
+      reply_now(message, dragging.ok(), dragging ? "null" : dragging.failure());
+      break;
+    }
+    case BridgeFacility::IsFullscreen:
+      reply_now(message, true, is_fullscreen(window) ? "true" : "false");
+      break;
+    case BridgeFacility::SetFullscreen:
+      if (decided.value().fullscreen) {
+        gtk_window_fullscreen(window.window.get());
+      } else {
+        gtk_window_unfullscreen(window.window.get());
+      }
+      reply_now(message, true, "null");
+      break;
   }
   return TRUE;
 }
