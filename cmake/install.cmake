@@ -69,8 +69,9 @@ set(CPACK_PACKAGE_DESCRIPTION "${ZORVANE_APP_DESCRIPTION}")
 set(CPACK_PACKAGE_CONTACT "${ZORVANE_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 # The libraries' packages are added to this from the shared libraries the files use; spell
-# checking needs a dictionary, which no library names.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "hunspell-en-us | hunspell-dictionary")
+# checking needs a dictionary, and the engine's sandbox the programs it runs page processes
+# under, which no library names.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "hunspell-en-us | hunspell-dictionary, bubblewrap, xdg-dbus-proxy")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(ZORVANE_APP_HOMEPAGE)
   set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ZORVANE_APP_HOMEPAGE}")
