@@ -64,9 +64,9 @@ void on_startup(GApplication* application, gpointer data) {
     state.context = make_web_context(state.settings);
     load_site_permissions(state);
     enable_spell_checking(state.context.get());
-    if (auto bridge = load_bridge_extension(state.context.get(), state.settings.application_id); !bridge) {
-      return fail_start(running, application, bridge.failure());
-    }
+    auto bridge = load_bridge_extension(state.context.get(), state.settings.application_id);
+    if (!bridge) return fail_start(running, application, bridge.failure());
+    confine_page_processes(state.context.get(), bridge.value());
     register_asset_scheme(state.context.get(), state.settings);
     connect_web_downloads(app);
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {

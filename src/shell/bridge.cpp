@@ -185,14 +185,14 @@ void refuse_bridge(WebKitWebView* view, std::string reason) {
                         [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags{});
 }
 
-Outcome<> load_bridge_extension(WebKitWebContext* context, const std::string& application_id) {
+Outcome<std::filesystem::path> load_bridge_extension(WebKitWebContext* context, const std::string& application_id) {
   g_autofree gchar* executable = g_file_read_link("/proc/self/exe", nullptr);
   if (executable == nullptr) return Failure{"cannot find where the program is installed"};
   for (const auto& candidate : extension_folders(executable, application_id)) {
     std::error_code error;
     if (std::filesystem::is_regular_file(candidate / extension_file, error)) {
       webkit_web_context_set_web_extensions_directory(context, candidate.c_str());
-      return {};
+      return candidate;
     }
   }
   return Failure{std::string("the web process extension ") + extension_file + " is missing beside " + executable};

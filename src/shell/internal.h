@@ -118,10 +118,15 @@ void install_quit_shortcut(const AppHandle& app);
 void register_asset_scheme(WebKitWebContext* context, const Settings& settings);
 
 // The script bridge (bridge.cpp): the web process extension that installs the page-side
-// object, found next to the program; and the view's side, which applies the remote access
-// rule to every call and answers it.
-Outcome<> load_bridge_extension(WebKitWebContext* context, const std::string& application_id);
+// object, found next to the program (the folder it is loaded from is returned); and the view's
+// side, which applies the remote access rule to every call and answers it.
+Outcome<std::filesystem::path> load_bridge_extension(WebKitWebContext* context, const std::string& application_id);
 void attach_bridge(const AppHandle& app, Window& window);
+
+// The engine's sandbox for page processes (sandbox.cpp): on whenever it can work, with the
+// extension's folder readable inside it; else off, with one line on standard error. Before the
+// first view is made.
+void confine_page_processes(WebKitWebContext* context, const std::filesystem::path& extension_folder);
 
 // The download bar at the bottom of the window's `box`, empty and hidden until a download
 // line is shown (download_bar.cpp).
