@@ -239,7 +239,7 @@ class Display:
 class App:
     """One run of the program."""
 
-    def __init__(self, display, executable, home, env_extra):
+    def __init__(self, display, executable, home, env_extra, launcher=()):
         self.display = display
         self.home = home
         env = display.env({"HOME": home, "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11"})
@@ -247,7 +247,7 @@ class App:
         env = {k: v for k, v in env.items() if v is not None}
         self.stderr_path = os.path.join(home, ".zorvane-stderr")
         self._stderr = open(self.stderr_path, "wb")
-        self.process = subprocess.Popen([executable], env=env, cwd=home, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen([*launcher, executable], env=env, cwd=home, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=self._stderr, start_new_session=True)
         self._window = None
 
@@ -460,8 +460,9 @@ class AppTest(unittest.TestCase):
             self.fail(f"{path} is not built")
         return path
 
-    def start_app(self, env=None, variant=None):
-        app = App(self.display, self.executable(variant), self.home, env)
+    def start_app(self, env=None, variant=None, launcher=()):
+        """`launcher`: a command that execs the program in its own process, e.g. as another user."""
+        app = App(self.display, self.executable(variant), self.home, env, launcher)
         self.apps.append(app)
         return app
 
