@@ -2,26 +2,25 @@
 
 #include <sched.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "util/os_error.h"
 
 namespace zorvane::shell {
 
 int probe_user_namespace() {
-  pid_t child = fork();
-  if (child < 0) return errno;
-  if (child == 0) {
-    // Only async-signal-safe calls here: the parent may have other threads.
-    _exit(unshare(CLONE_NEWUSER) == 0 ? 0 : errno);
+  // The child shares the program's memory and the program waits until it has exited, so
+  // nothing is copied: a fork would copy the page tables of all the program's memory.
+  alignas(16) char child_stack[16 * 1024];
+  auto child = [](void*) -> int { return 0; };
+  pid_t pid = clone(child, child_stack + sizeof child_stack, CLONE_NEWUSER | CLONE_VM | CLONE_VFORK | SIGCHLD,
+                    nullptr);
+  if (pid < 0) return errno;
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return errno;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : EPERM;
+  return 0;
 }
 
 std::optional<std::string> sandbox_refusal(unsigned effective_uid, const UserNamespaceProbe& probe) {

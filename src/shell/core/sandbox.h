@@ -15,7 +15,7 @@ namespace zorvane::shell {
 // The error number a new user namespace is refused with, 0 when one can be made.
 using UserNamespaceProbe = std::function<int()>;
 
-// Tries, in a short-lived child process, to create a user namespace as bubblewrap will.
+// Starts a child process in a new user namespace, as bubblewrap will, and waits for it.
 int probe_user_namespace();
 
 // Nothing when the sandbox can work; else one line for standard error saying that it is off
