@@ -1,11 +1,8 @@
-#include <glib.h>
-
 #include "main/run_app.h"
+#include "util/log.h"
 
 int main() {
-  // Diagnostics (the debug messages asked for with G_MESSAGES_DEBUG included) go to stderr,
-  // never mixed into what the program prints.
-  g_log_writer_default_set_use_stderr(TRUE);
+  zorvane::install_log_writer();
   zorvane::run_app();
   return 0;
 }

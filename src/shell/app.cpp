@@ -1,3 +1,5 @@
+#define G_LOG_DOMAIN "zorvane-app"
+
 #include <glib-unix.h>
 
 #include <csignal>
@@ -70,7 +72,7 @@ void on_startup(GApplication* application, gpointer data) {
     register_asset_scheme(state.context.get(), state.settings);
     connect_web_downloads(app);
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-      running.signal_sources.push_back(g_unix_signal_add(signal_number, on_quit_signal, application));
+      running.signal_sources.push_back(g_unix_signal_add(signal_number, guarded<on_quit_signal>, application));
     }
     install_quit_shortcut(app);
     start_notifications(state);
@@ -127,13 +129,13 @@ Outcome<> run(Builder builder, Settings settings) {
       gtk_application_new(settings.application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
 
   Running running;
-  running.state = std::make_shared<AppState>();
+  running.state = main_thread_shared(new AppState, std::this_thread::get_id());
   running.state->settings = std::move(settings);
   running.state->builder = std::move(builder);
   running.state->application = application.get();
-  g_signal_connect(application.get(), "startup", G_CALLBACK(on_startup), &running);
-  g_signal_connect(application.get(), "activate", G_CALLBACK(on_activate), &running);
-  g_signal_connect(application.get(), "shutdown", G_CALLBACK(on_shutdown), &running);
+  g_signal_connect(application.get(), "startup", G_CALLBACK(guarded<on_startup>), &running);
+  g_signal_connect(application.get(), "activate", G_CALLBACK(guarded<on_activate>), &running);
+  g_signal_connect(application.get(), "shutdown", G_CALLBACK(guarded<on_shutdown>), &running);
 
   if (auto registered = register_instance(G_APPLICATION(application.get())); !registered) return registered;
   // Another instance of this app runs: the call hands the activation over to it and returns.

@@ -1,5 +1,7 @@
 // The asset scheme: the embedded asset bundle served as the application's own origin.
 
+#define G_LOG_DOMAIN "zorvane-assets"
+
 #include <brotli/decode.h>
 
 #include <algorithm>
@@ -46,7 +48,8 @@ void decode_in_thread(GTask* task, gpointer, gpointer data, GCancellable*) {
       BrotliDecoderDecompress(file.data.size(), file.data.data(), &decoded_size, decoded);
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != file.size) {
     g_free(decoded);
-    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_INVALID_DATA, "corrupt asset");
+    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_INVALID_DATA,
+                            "the bundle's copy does not decode to its %zu bytes", file.size);
     return;
   }
   g_task_return_pointer(task, g_bytes_new_take(decoded, decoded_size), reinterpret_cast<GDestroyNotify>(g_bytes_unref));
@@ -56,8 +59,11 @@ void on_decoded(GObject*, GAsyncResult* result, gpointer data) {
   auto* request = static_cast<WebKitURISchemeRequest*>(data);
   GTask* task = G_TASK(result);
   const auto& file = *static_cast<const AssetFile*>(g_task_get_task_data(task));
-  g_autoptr(GBytes) body = static_cast<GBytes*>(g_task_propagate_pointer(task, nullptr));
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GBytes) body = static_cast<GBytes*>(g_task_propagate_pointer(task, &error));
   if (body == nullptr) {
+    g_warning("asset %.*s not served: %s", static_cast<int>(file.path.size()), file.path.data(),
+              error ? error->message : "it did not decode");
     finish_text(request, 500, "Internal Server Error");
   } else {
     finish_asset(request, file, body);
@@ -69,11 +75,13 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto& settings = *static_cast<const Settings*>(data);
   auto key = asset_key(webkit_uri_scheme_request_get_path(request));
   if (!key) {
+    g_debug("asset path refused: %s", webkit_uri_scheme_request_get_path(request));
     finish_text(request, 403, "Forbidden");
     return;
   }
   auto file = std::ranges::find(settings.assets, *key, &AssetFile::path);
   if (file == settings.assets.end()) {
+    g_debug("no asset %s", key->c_str());
     finish_text(request, 404, "Not Found");
     return;
   }
@@ -82,9 +90,9 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
     finish_asset(request, *file, body);
     return;
   }
-  GTask* task = g_task_new(nullptr, nullptr, on_decoded, g_object_ref(request));
+  GTask* task = g_task_new(nullptr, nullptr, guarded<on_decoded>, g_object_ref(request));
   g_task_set_task_data(task, const_cast<AssetFile*>(&*file), nullptr);
-  g_task_run_in_thread(task, decode_in_thread);
+  g_task_run_in_thread(task, guarded<decode_in_thread>);
   g_object_unref(task);
 }
 
@@ -92,7 +100,7 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
 
 void register_asset_scheme(WebKitWebContext* context, const Settings& settings) {
   std::string scheme(asset_scheme);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_asset_request,
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), guarded<on_asset_request>,
                                          const_cast<Settings*>(&settings), nullptr);
   // Display-isolated: pages of other schemes cannot load or frame asset pages, so nothing
   // borrows their admission to the script bridge. (Registering it as local would do that too,

@@ -5,6 +5,8 @@
 // the command dispatcher or one of the shell's own facilities, carried out here with GTK.
 // Every message gets exactly one reply.
 
+#define G_LOG_DOMAIN "zorvane-bridge"
+
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -34,7 +36,11 @@ class ReplyTicket {
   explicit ReplyTicket(WebKitUserMessage* message) : message_(WEBKIT_USER_MESSAGE(g_object_ref(message))) {}
   ReplyTicket(const ReplyTicket&) = delete;
   ReplyTicket& operator=(const ReplyTicket&) = delete;
-  ~ReplyTicket() { settle(false, std::string(unanswered_call_text)); }
+  ~ReplyTicket() {
+    if (message_.load() == nullptr) return;
+    g_warning("a bridge call ended without an answer");
+    settle(false, std::string(unanswered_call_text));
+  }
 
   void settle(bool resolved, std::string payload) {
     WebKitUserMessage* message = message_.exchange(nullptr);
@@ -72,7 +78,9 @@ void on_opened(GObject*, GAsyncResult* result, gpointer data) {
   if (g_app_info_launch_default_for_uri_finish(result, &error)) {
     ticket->settle(true, "null");
   } else {
-    ticket->settle(false, std::string("cannot open the address: ") + (error ? error->message : "no handler"));
+    std::string text = std::string("cannot open the address: ") + (error ? error->message : "no handler");
+    g_debug("%s", text.c_str());
+    ticket->settle(false, std::move(text));
   }
 }
 
@@ -80,12 +88,13 @@ void on_opened(GObject*, GAsyncResult* result, gpointer data) {
 // argument of its command line; no shell is involved.
 void open_address(Window& window, const char* address, WebKitUserMessage* message) {
   if (auto openable = check_openable_address(address); !openable) {
+    g_debug("not opened: %s", openable.failure().c_str());
     reply_now(message, false, openable.failure());
     return;
   }
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window.window.get()));
   auto launch = GRef<GdkAppLaunchContext>::adopt(gdk_display_get_app_launch_context(display));
-  g_app_info_launch_default_for_uri_async(address, G_APP_LAUNCH_CONTEXT(launch.get()), nullptr, on_opened,
+  g_app_info_launch_default_for_uri_async(address, G_APP_LAUNCH_CONTEXT(launch.get()), nullptr, guarded<on_opened>,
                                           new ReplyTicket(message));
 }
 
@@ -116,9 +125,16 @@ bool is_fullscreen(Window& window) {
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   auto& target = *static_cast<BridgeTarget*>(data);
   GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sbss)"))) return FALSE;
+  const char* facility = webkit_user_message_get_name(message);
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sbss)"))) {
+    g_warning("a bridge message \"%s\" of another format was not answered", facility);
+    return FALSE;
+  }
   auto owner = target.app.lock();
-  if (!owner) return FALSE;
+  if (!owner) {
+    g_debug("a bridge message \"%s\" came after the application ended", facility);
+    return FALSE;
+  }
   Window& window = *target.window;
 
   const char* url = nullptr;
@@ -126,7 +142,7 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   const char* name = nullptr;
   const char* payload = nullptr;
   g_variant_get(parameters, "(&sb&s&s)", &url, &stale, &name, &payload);
-  auto decided = decide_bridge_call({.facility = webkit_user_message_get_name(message),
+  auto decided = decide_bridge_call({.facility = facility,
                                      .payload = payload,
                                      .frame_url = url,
                                      .stale = stale != FALSE,
@@ -135,9 +151,12 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
                                      .error_page_shown = bridge_closed_by_error_page(window)},
                                     owner->settings.remote_access);
   if (!decided) {
+    g_debug("refused %s%s%s from %s%s in window %s: %s", facility, *name ? " " : "", name, url, stale ? " (stale)" : "",
+            window.label.c_str(), decided.failure().c_str());
     reply_now(message, false, decided.failure());
     return TRUE;
   }
+  g_debug("%s%s%s from %s in window %s", facility, *name ? " " : "", name, url, window.label.c_str());
 
   switch (decided.value().facility) {
     case BridgeFacility::Invoke: {
@@ -150,6 +169,7 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
       break;
     case BridgeFacility::StartDragging: {
       auto dragging = start_dragging(window);
+      if (!dragging) g_debug("no window drag: %s", dragging.failure().c_str());
       reply_now(message, dragging.ok(), dragging ? "null" : dragging.failure());
       break;
     }
@@ -168,20 +188,24 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   return TRUE;
 }
 
+gboolean refuse_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  const auto& reason = *static_cast<std::string*>(data);
+  g_debug("refused %s: %s", webkit_user_message_get_name(message), reason.c_str());
+  reply_now(message, false, reason);
+  return TRUE;
+}
+
 }  // namespace
 
 void attach_bridge(const AppHandle& app, Window& window) {
   auto* target = new BridgeTarget{app.state, &window};
-  g_signal_connect_data(window.view.get(), "user-message-received", G_CALLBACK(on_user_message), target,
+  g_signal_connect_data(window.view.get(), "user-message-received", G_CALLBACK(guarded<on_user_message>), target,
                         [](gpointer data, GClosure*) { delete static_cast<BridgeTarget*>(data); }, GConnectFlags{});
 }
 
 void refuse_bridge(WebKitWebView* view, std::string reason) {
-  auto refuse = +[](WebKitWebView*, WebKitUserMessage* message, gpointer data) -> gboolean {
-    reply_now(message, false, *static_cast<std::string*>(data));
-    return TRUE;
-  };
-  g_signal_connect_data(view, "user-message-received", G_CALLBACK(refuse), new std::string(std::move(reason)),
+  g_signal_connect_data(view, "user-message-received", G_CALLBACK(guarded<refuse_message>),
+                        new std::string(std::move(reason)),
                         [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags{});
 }
 

@@ -1,6 +1,9 @@
 // The download bar: one line per running download at the bottom of the window, below the page
 // (the page is made smaller, never covered). Lines are drawn on the main thread only; workers
 // reach them through the main-loop queue.
+
+#define G_LOG_DOMAIN "zorvane-downloads"
+
 #include <chrono>
 #include <mutex>
 
@@ -22,30 +25,27 @@ struct DownloadLine {
   GRef<GtkWidget> row;
   GtkLabel* progress = nullptr;
 
+  // On the main thread (open_download_line makes the line main_thread_shared).
   ~DownloadLine() {
     if (!row) return;
-    std::shared_ptr<GtkWidget> held(GTK_WIDGET(g_object_ref(row.get())), g_object_unref);
-    run_on_main([held] {
-      GtkWidget* bar = gtk_widget_get_parent(held.get());
-      gtk_widget_destroy(held.get());
-      if (!bar) return;
-      GList* rest = gtk_container_get_children(GTK_CONTAINER(bar));
-      if (!rest) gtk_widget_hide(bar);
-      g_list_free(rest);
-    });
+    GtkWidget* bar = gtk_widget_get_parent(row.get());
+    gtk_widget_destroy(row.get());
+    if (!bar) return;
+    GList* rest = gtk_container_get_children(GTK_CONTAINER(bar));
+    if (!rest) gtk_widget_hide(bar);
+    g_list_free(rest);
   }
 };
 
 namespace {
 
 constexpr const char* bar_key = "zorvane-download-bar";
-constexpr const char* log_domain = "zorvane-downloads";
 
 void on_cancel_clicked(GtkButton* button, gpointer data) {
   auto line = static_cast<std::weak_ptr<DownloadLine>*>(data)->lock();
   if (!line) return;
   gtk_widget_set_sensitive(GTK_WIDGET(button), FALSE);
-  g_log(log_domain, G_LOG_LEVEL_DEBUG, "download line cancelled: %s", line->file_name.c_str());
+  g_debug("download line cancelled: %s", line->file_name.c_str());
   if (line->on_cancel) line->on_cancel();
 }
 
@@ -65,7 +65,8 @@ void make_row(const std::shared_ptr<DownloadLine>& line) {
   gtk_label_set_width_chars(GTK_LABEL(progress), 9);
   gtk_label_set_xalign(GTK_LABEL(progress), 1);
   GtkWidget* cancel = gtk_button_new_with_mnemonic("_Cancel");
-  g_signal_connect_data(cancel, "clicked", G_CALLBACK(on_cancel_clicked), new std::weak_ptr<DownloadLine>(line),
+  g_signal_connect_data(cancel, "clicked", G_CALLBACK(guarded<on_cancel_clicked>),
+                        new std::weak_ptr<DownloadLine>(line),
                         [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<DownloadLine>*>(data); },
                         GConnectFlags(0));
   gtk_box_pack_start(GTK_BOX(row), name, TRUE, TRUE, 0);
@@ -82,7 +83,7 @@ void draw(const std::shared_ptr<DownloadLine>& line, const std::string& text) {
   if (!line->row) make_row(line);
   if (!line->row) return;
   gtk_label_set_text(line->progress, text.c_str());
-  g_log(log_domain, G_LOG_LEVEL_DEBUG, "download line: %s %s", line->file_name.c_str(), text.c_str());
+  g_debug("download line: %s %s", line->file_name.c_str(), text.c_str());
 }
 
 }  // namespace
@@ -100,7 +101,7 @@ void attach_download_bar(Window& window, GtkBox* box) {
 std::shared_ptr<DownloadLine> open_download_line(const WindowRef& window, std::string file_name,
                                                  std::function<void()> on_cancel) {
   if (!window) return nullptr;
-  auto line = std::make_shared<DownloadLine>();
+  auto line = main_thread_shared(new DownloadLine, window->main_thread);
   line->window = window;
   line->file_name = std::move(file_name);
   line->on_cancel = std::move(on_cancel);

@@ -1,6 +1,9 @@
 // The web view's own downloads (an attachment, content it cannot show): the program's handler
 // creates a partial file off the main thread, WebKit fills it, and the handler keeps or removes
 // it, again off the main thread, once WebKit is done.
+
+#define G_LOG_DOMAIN "zorvane-downloads"
+
 #include <libsoup/soup.h>
 #include <unistd.h>
 
@@ -13,7 +16,6 @@ namespace zorvane::shell {
 namespace {
 
 constexpr const char* state_key = "zorvane-download";
-constexpr const char* log_domain = "zorvane-downloads";
 // WebKit writes next to the destination under this suffix first.
 constexpr const char* engine_suffix = ".wkdownload";
 
@@ -66,31 +68,30 @@ void end_claimed(WebKitDownload* download, DownloadState& state) {
     if (end.failed) unlink((end.partial.string() + engine_suffix).c_str());
     app.state->builder.on_web_download.ended(app, std::move(end));
   });
-  if (!started) g_log(log_domain, G_LOG_LEVEL_DEBUG, "download end not handled: %s", started.failure().c_str());
+  if (!started) g_warning("the end of a download was not handled: %s", started.failure().c_str());
 }
 
-void use_claim(const std::shared_ptr<WebKitDownload>& download, const Outcome<std::filesystem::path>& claimed) {
-  DownloadState* state = state_of(download.get());
+void use_claim(WebKitDownload* download, const Outcome<std::filesystem::path>& claimed) {
+  DownloadState* state = state_of(download);
   if (!claimed) {
-    g_log(log_domain, G_LOG_LEVEL_DEBUG, "download refused: %s", claimed.failure().c_str());
-    webkit_download_cancel(download.get());
+    g_debug("download refused: %s", claimed.failure().c_str());
+    webkit_download_cancel(download);
     return;
   }
   state->partial = claimed.value();
   if (state->finished) {  // failed while the file was being claimed
-    end_claimed(download.get(), *state);
+    end_claimed(download, *state);
     return;
   }
   g_autofree char* uri = g_filename_to_uri(claimed.value().c_str(), nullptr, nullptr);
   // The claimed file is empty and the download's own.
-  webkit_download_set_allow_overwrite(download.get(), TRUE);
-  webkit_download_set_destination(download.get(), uri);
+  webkit_download_set_allow_overwrite(download, TRUE);
+  webkit_download_set_destination(download, uri);
   // The line lives in the download's state, which the download outlives.
-  WebKitDownload* raw = download.get();
   auto app = state->app.lock();
   if (app) {
-    state->line = open_download_line(window_of(*app, webkit_download_get_web_view(raw)), state->suggested_name,
-                                     [raw] { webkit_download_cancel(raw); });
+    state->line = open_download_line(window_of(*app, webkit_download_get_web_view(download)), state->suggested_name,
+                                     [download] { webkit_download_cancel(download); });
   }
 }
 
@@ -104,16 +105,29 @@ void on_received_data(WebKitDownload* download, guint64, gpointer) {
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer) {
   DownloadState* state = state_of(download);
   auto app = state->app.lock();
-  if (!app || !app->builder.on_web_download.claim) return FALSE;
+  if (!app || !app->builder.on_web_download.claim) {
+    g_debug("the web view's download is left to the web view: the application handles none");
+    return FALSE;
+  }
   state->suggested_name = suggested_name ? suggested_name : "";
   WebKitURIResponse* response = webkit_download_get_response(download);
   WebDownloadStart start{state->suggested_name, response ? webkit_uri_response_get_status_code(response) : 0};
-  std::shared_ptr<WebKitDownload> held(WEBKIT_DOWNLOAD(g_object_ref(download)), g_object_unref);
+  // The reference passes through the worker untouched, as a plain pointer, and is released on
+  // the main thread with the claim's result.
+  WebKitDownload* held = WEBKIT_DOWNLOAD(g_object_ref(download));
   auto started = spawn_task([app = AppHandle{app}, held, start = std::move(start)] {
-    auto claimed = app.state->builder.on_web_download.claim(app, start);
-    run_on_main([held, claimed = std::move(claimed)] { use_claim(held, claimed); });
+    Outcome<std::filesystem::path> claimed = Failure{"the download's file could not be claimed"};
+    call_guarded("a download's claim", [&] { claimed = app.state->builder.on_web_download.claim(app, start); });
+    run_on_main([held, claimed = std::move(claimed)] {
+      auto download = GRef<WebKitDownload>::adopt(held);
+      use_claim(download.get(), claimed);
+    });
   });
-  if (!started) webkit_download_cancel(download);
+  if (!started) {
+    g_warning("a download was cancelled: %s", started.failure().c_str());
+    webkit_download_cancel(download);
+    g_object_unref(held);
+  }
   return TRUE;  // the destination is set when the claim is done
 }
 
@@ -132,17 +146,17 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
   auto* state = new DownloadState;
   state->app = *static_cast<std::weak_ptr<AppState>*>(data);
   g_object_set_data_full(G_OBJECT(download), state_key, state, [](gpointer p) { delete static_cast<DownloadState*>(p); });
-  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
-  g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
-  g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
-  g_signal_connect(download, "received-data", G_CALLBACK(on_received_data), nullptr);
+  g_signal_connect(download, "decide-destination", G_CALLBACK(guarded<on_decide_destination>), nullptr);
+  g_signal_connect(download, "failed", G_CALLBACK(guarded<on_failed>), nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(guarded<on_finished>), nullptr);
+  g_signal_connect(download, "received-data", G_CALLBACK(guarded<on_received_data>), nullptr);
 }
 
 }  // namespace
 
 void connect_web_downloads(const AppHandle& app) {
   // A weak reference: the context belongs to the application state.
-  g_signal_connect_data(app.state->context.get(), "download-started", G_CALLBACK(on_download_started),
+  g_signal_connect_data(app.state->context.get(), "download-started", G_CALLBACK(guarded<on_download_started>),
                         new std::weak_ptr<AppState>(app.state),
                         [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<AppState>*>(data); },
                         GConnectFlags(0));

@@ -203,16 +203,16 @@ void attach_find_bar(Window& window, GtkBox* box) {
   find->entry = GTK_ENTRY(entry);
   find->count_label = GTK_LABEL(count);
   FindBar* data = find.get();
-  g_signal_connect(entry, "search-changed", G_CALLBACK(on_search_changed), data);
-  g_signal_connect(entry, "key-press-event", G_CALLBACK(on_entry_key_press), data);
-  g_signal_connect(entry, "stop-search", G_CALLBACK(on_stop_search), data);
-  g_signal_connect(previous, "clicked", G_CALLBACK(on_previous_clicked), data);
-  g_signal_connect(next, "clicked", G_CALLBACK(on_next_clicked), data);
-  g_signal_connect(bar, "notify::search-mode-enabled", G_CALLBACK(on_search_mode_changed), data);
-  g_signal_connect(find->controller, "counted-matches", G_CALLBACK(on_counted_matches), data);
-  g_signal_connect(find->controller, "found-text", G_CALLBACK(on_found_text), data);
-  g_signal_connect(find->controller, "failed-to-find-text", G_CALLBACK(on_failed_to_find_text), data);
-  g_signal_connect(window.view.get(), "load-changed", G_CALLBACK(on_load_changed), data);
+  g_signal_connect(entry, "search-changed", G_CALLBACK(guarded<on_search_changed>), data);
+  g_signal_connect(entry, "key-press-event", G_CALLBACK(guarded<on_entry_key_press>), data);
+  g_signal_connect(entry, "stop-search", G_CALLBACK(guarded<on_stop_search>), data);
+  g_signal_connect(previous, "clicked", G_CALLBACK(guarded<on_previous_clicked>), data);
+  g_signal_connect(next, "clicked", G_CALLBACK(guarded<on_next_clicked>), data);
+  g_signal_connect(bar, "notify::search-mode-enabled", G_CALLBACK(guarded<on_search_mode_changed>), data);
+  g_signal_connect(find->controller, "counted-matches", G_CALLBACK(guarded<on_counted_matches>), data);
+  g_signal_connect(find->controller, "found-text", G_CALLBACK(guarded<on_found_text>), data);
+  g_signal_connect(find->controller, "failed-to-find-text", G_CALLBACK(guarded<on_failed_to_find_text>), data);
+  g_signal_connect(window.view.get(), "load-changed", G_CALLBACK(guarded<on_load_changed>), data);
   window.find_bar = std::move(find);
 }
 

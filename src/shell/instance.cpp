@@ -1,6 +1,8 @@
 // One instance per app on the session bus, the window a second start brings back, and the
 // quit shortcut that works with or without the application menu.
 
+#define G_LOG_DOMAIN "zorvane-instance"
+
 #include "shell/core/menu_items.h"
 #include "shell/internal.h"
 
@@ -40,16 +42,20 @@ void present_window(Window& window) {
   gtk_window_present(window.window.get());
 }
 
+namespace {
+
+void on_quit_activated(GSimpleAction*, GVariant*, gpointer data) {
+  if (auto locked = static_cast<std::weak_ptr<AppState>*>(data)->lock()) request_exit(AppHandle{std::move(locked)});
+}
+
+}  // namespace
+
 void install_quit_shortcut(const AppHandle& app) {
   GtkApplication* application = app.state->application;
   GSimpleAction* quit = g_simple_action_new("quit", nullptr);
   auto* state = new std::weak_ptr<AppState>(app.state);
-  g_signal_connect_data(quit, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
-                          if (auto locked = static_cast<std::weak_ptr<AppState>*>(data)->lock()) {
-                            request_exit(AppHandle{std::move(locked)});
-                          }
-                        }),
-                        state, [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<AppState>*>(data); },
+  g_signal_connect_data(quit, "activate", G_CALLBACK(guarded<on_quit_activated>), state,
+                        [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<AppState>*>(data); },
                         GConnectFlags(0));
   g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(quit));
   g_object_unref(quit);

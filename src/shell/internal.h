@@ -1,5 +1,6 @@
 #pragma once
-// The shell's own state on GTK/WebKitGTK. Only src/shell/*.cpp include this.
+// The shell's own state on GTK/WebKitGTK. Only src/shell/*.cpp include this. Every function
+// GLib, GTK or WebKit calls is passed as guarded<function> (util/callback_guard.h).
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -19,6 +20,7 @@
 #include "shell/core/window_state_codec.h"
 #include "shell/gobject_ref.h"
 #include "shell/shell.h"
+#include "util/callback_guard.h"
 
 namespace zorvane::shell {
 
@@ -84,8 +86,24 @@ struct AppState : std::enable_shared_from_this<AppState> {
   Notifications notifications;
 };
 
-// Runs `work` on the main loop; FIFO for calls from one thread. Returns at once.
+// Runs `work` on the main loop; FIFO for calls from one thread. Returns at once. On the main
+// thread while the loop runs, `work` runs at once; once the loop has ended, queued work never runs.
 void run_on_main(std::function<void()> work);
+
+// A shared owner of `object`, which holds GObject references: whichever thread lets go of it
+// last, it is deleted on the main thread, at once or through the main loop (once the loop has
+// ended, a worker's last reference leaves it to the end of the process). AppState, Window and
+// DownloadLine are made this way, so workers may hold them.
+template <class T>
+std::shared_ptr<T> main_thread_shared(T* object, std::thread::id main_thread) {
+  return std::shared_ptr<T>(object, [main_thread](T* held) {
+    if (std::this_thread::get_id() == main_thread) {
+      delete held;
+    } else {
+      run_on_main([held] { delete held; });
+    }
+  });
+}
 
 bool on_main_thread(const Window& window);
 

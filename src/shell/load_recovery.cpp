@@ -8,6 +8,8 @@
 // the user asked for; the bridge refuses every call of the view while it is shown, since that
 // address may well be the wrapped site's.
 
+#define G_LOG_DOMAIN "zorvane-recovery"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -22,7 +24,6 @@
 namespace zorvane::shell {
 namespace {
 
-constexpr const char* log_domain = "zorvane-recovery";
 constexpr const char* recovery_key = "zorvane-load-recovery";
 
 struct Recovery {
@@ -59,7 +60,7 @@ void cancel_retry(Recovery& recovery) {
 // A new load of the failed address; the error page stays until it commits or fails again.
 void retry_now(Recovery& recovery) {
   cancel_retry(recovery);
-  g_log(log_domain, G_LOG_LEVEL_DEBUG, "loading %s again", recovery.content.address.c_str());
+  g_debug("loading %s again", recovery.content.address.c_str());
   webkit_web_view_load_uri(recovery.view, recovery.content.address.c_str());
 }
 
@@ -78,14 +79,14 @@ void schedule_retry(Recovery& recovery) {
   cancel_retry(recovery);
   if (!retries_by_itself(recovery.content.problem)) return;
   auto delay = retry_delay(recovery.attempt);
-  recovery.retry_timer = g_timeout_add_seconds(static_cast<guint>(delay.count()), on_retry_timer, &recovery);
+  recovery.retry_timer = g_timeout_add_seconds(static_cast<guint>(delay.count()), guarded<on_retry_timer>, &recovery);
 }
 
 void on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
   auto& recovery = *static_cast<Recovery*>(data);
   if (!available || !recovery.error_page_shown || !retries_by_itself(recovery.content.problem)) return;
   if (webkit_web_view_is_loading(recovery.view)) return;
-  g_log(log_domain, G_LOG_LEVEL_DEBUG, "the network is back");
+  g_debug("the network is back");
   retry_now(recovery);
 }
 
@@ -120,13 +121,13 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
   recovery.error_page_requested = false;
   auto problem = classify_load_failure(domain, error->code);
   if (!problem) {
-    g_log(log_domain, G_LOG_LEVEL_DEBUG, "load of %s stopped on purpose (%s %d): the page stays", failing_uri, domain,
+    g_debug("load of %s stopped on purpose (%s %d): the page stays", failing_uri, domain,
           error->code);
     // A retry stopped this way must not end the retrying.
     if (recovery.error_page_shown) schedule_retry(recovery);
     return TRUE;
   }
-  g_log(log_domain, G_LOG_LEVEL_DEBUG, "load of %s failed (%s %d): %s", failing_uri, domain, error->code,
+  g_debug("load of %s failed (%s %d): %s", failing_uri, domain, error->code,
         error->message);
   ErrorPageContent content{.problem = *problem, .address = failing_uri, .detail = error->message};
   content.offer_back = has_page_behind(recovery, content.address);
@@ -138,7 +139,7 @@ gboolean on_tls_errors(WebKitWebView*, gchar* failing_uri, GTlsCertificate*, GTl
                        gpointer data) {
   auto& recovery = *static_cast<Recovery*>(data);
   recovery.error_page_requested = false;
-  g_log(log_domain, G_LOG_LEVEL_DEBUG, "certificate of %s refused (flags %#x)", failing_uri,
+  g_debug("certificate of %s refused (flags %#x)", failing_uri,
         static_cast<unsigned>(errors));
   ErrorPageContent content;
   content.problem = PageProblem::Certificate;
@@ -167,6 +168,11 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   }
 }
 
+gboolean retry_when_idle(gpointer view) {
+  if (Recovery* recovery = recovery_of(WEBKIT_WEB_VIEW(view))) retry_now(*recovery);
+  return G_SOURCE_REMOVE;
+}
+
 // Every reload of the error page (the page's own, a shortcut, the context menu, Try again)
 // becomes a new load of the failed address: reloading the alternate HTML itself would bring
 // back nothing.
@@ -178,12 +184,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_RELOAD) return FALSE;
   webkit_policy_decision_ignore(decision);
   // After this decision has settled, so the ignored reload's end cannot be taken for the retry's.
-  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE,
-                  [](gpointer view) -> gboolean {
-                    if (Recovery* recovery = recovery_of(WEBKIT_WEB_VIEW(view))) retry_now(*recovery);
-                    return G_SOURCE_REMOVE;
-                  },
-                  g_object_ref(recovery.view), g_object_unref);
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, guarded<retry_when_idle>, g_object_ref(recovery.view), g_object_unref);
   return TRUE;
 }
 
@@ -232,13 +233,13 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   recovery.toast_when_loaded = false;
   const char* current = webkit_web_view_get_uri(view);
   std::string address = on_error_page ? recovery.content.address : (current ? current : "");
-  g_log(log_domain, G_LOG_LEVEL_DEBUG, "the page process of %s %s", address.c_str(), loss_reason(reason));
+  g_debug("the page process of %s %s", address.c_str(), loss_reason(reason));
 
   if (on_error_page && recovery.content.problem == PageProblem::Crashed) {
     // Even the error page lost its process: it comes back later, never in a tight loop.
     cancel_retry(recovery);
     auto delay = retry_delay(recovery.attempt++);
-    recovery.retry_timer = g_timeout_add_seconds(static_cast<guint>(delay.count()), on_show_again, &recovery);
+    recovery.retry_timer = g_timeout_add_seconds(static_cast<guint>(delay.count()), guarded<on_show_again>, &recovery);
   } else if (response == PageLossResponse::ShowErrorPage && !address.empty()) {
     ErrorPageContent content;
     content.problem = PageProblem::Crashed;
@@ -259,14 +260,15 @@ void attach_load_recovery(Window& window) {
   WebKitWebView* view = window.view.get();
   auto* recovery = new Recovery(view);
   g_object_set_data_full(G_OBJECT(view), recovery_key, recovery, [](gpointer p) { delete static_cast<Recovery*>(p); });
-  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), recovery);
-  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), recovery);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), recovery);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), recovery);
-  g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), recovery);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), recovery);
+  g_signal_connect(view, "load-failed", G_CALLBACK(guarded<on_load_failed>), recovery);
+  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(guarded<on_tls_errors>), recovery);
+  g_signal_connect(view, "load-changed", G_CALLBACK(guarded<on_load_changed>), recovery);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(guarded<on_decide_policy>), recovery);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(guarded<on_key_press>), recovery);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(guarded<on_web_process_terminated>), recovery);
   recovery->monitor_handler =
-      g_signal_connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(on_network_changed), recovery);
+      g_signal_connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(guarded<on_network_changed>),
+                       recovery);
 }
 
 bool bridge_closed_by_error_page(const Window& window) {

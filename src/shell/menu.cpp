@@ -1,6 +1,8 @@
 // The application menu on GTK: a menu bar above the web view, its shortcuts bound to the
 // window, and the standard items' actions.
 
+#define G_LOG_DOMAIN "zorvane-menu"
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -93,7 +95,10 @@ void toggle_full_screen(Window& window) {
   }
 }
 
-// Requests on windows that exist (we hold them) are always delivered; nothing to report.
+void log_undelivered(const Outcome<>& request) {
+  if (!request) g_warning("a menu request was not delivered: %s", request.failure().c_str());
+}
+
 void perform(NativeItem item, const AppHandle& app, const WindowRef& window) {
   WebKitWebView* view = window->view.get();
   switch (item) {
@@ -104,13 +109,13 @@ void perform(NativeItem item, const AppHandle& app, const WindowRef& window) {
     case NativeItem::Redo: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_REDO); break;
     case NativeItem::SelectAll: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
     case NativeItem::ToggleFullScreen: toggle_full_screen(*window); break;
-    case NativeItem::Minimize: (void)minimize(window); break;
+    case NativeItem::Minimize: log_undelivered(minimize(window)); break;
     case NativeItem::Hide:
-      for (const auto& each : windows_of(*app.state)) (void)minimize(each);
+      for (const auto& each : windows_of(*app.state)) log_undelivered(minimize(each));
       break;
     case NativeItem::HideOthers: break;
     case NativeItem::ShowAll:
-      for (const auto& each : windows_of(*app.state)) (void)show(each);
+      for (const auto& each : windows_of(*app.state)) log_undelivered(show(each));
       break;
     case NativeItem::Quit: request_exit(app); break;
   }
@@ -190,7 +195,7 @@ Outcome<> attach_menu(const AppHandle& app, const WindowRef& window, GtkBox* box
           if (item.page_first) page_first->push_back(*item.shortcut);
         }
         auto* action = new ItemAction{app.state, window, item.entry};
-        g_signal_connect_data(widget, "activate", G_CALLBACK(on_item_activate), action,
+        g_signal_connect_data(widget, "activate", G_CALLBACK(guarded<on_item_activate>), action,
                               [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); },
                               GConnectFlags(0));
       }
@@ -203,7 +208,7 @@ Outcome<> attach_menu(const AppHandle& app, const WindowRef& window, GtkBox* box
   gtk_widget_show_all(bar);
 
   if (!page_first->empty()) {
-    g_signal_connect_data(window->window.get(), "key-press-event", G_CALLBACK(on_key_press), page_first.release(),
+    g_signal_connect_data(window->window.get(), "key-press-event", G_CALLBACK(guarded<on_key_press>), page_first.release(),
                           [](gpointer data, GClosure*) { delete static_cast<std::vector<Shortcut>*>(data); },
                           GConnectFlags(0));
   }

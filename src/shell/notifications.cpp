@@ -1,6 +1,9 @@
 // The wrapped site's notifications on the desktop: sent through the application
 // (GNotification) with the app's name and icon, withdrawn when the page closes them or goes
 // away; a click presents the window and reaches the page as the notification's click.
+
+#define G_LOG_DOMAIN "zorvane-notifications"
+
 #include <cerrno>
 #include <cinttypes>
 
@@ -11,7 +14,6 @@
 namespace zorvane::shell {
 namespace {
 
-constexpr const char* log_domain = "zorvane-notifications";
 constexpr const char* clicked_action = "notification-clicked";
 
 // GLib's freedesktop backend forgets a withdrawal that comes before the notification service
@@ -26,19 +28,17 @@ struct LateWithdrawal {
   std::string id;
 };
 
+gboolean withdraw_late(gpointer data) {
+  auto& late = *static_cast<LateWithdrawal*>(data);
+  auto app = late.app.lock();
+  if (app && app->application) g_application_withdraw_notification(G_APPLICATION(app->application), late.id.c_str());
+  return G_SOURCE_REMOVE;
+}
+
 void withdraw_again_later(AppState& app, const std::string& id) {
   for (guint delay : withdraw_again_milliseconds) {
-    g_timeout_add_full(
-        G_PRIORITY_DEFAULT, delay,
-        [](gpointer data) -> gboolean {
-          auto& late = *static_cast<LateWithdrawal*>(data);
-          auto app = late.app.lock();
-          if (app && app->application) {
-            g_application_withdraw_notification(G_APPLICATION(app->application), late.id.c_str());
-          }
-          return G_SOURCE_REMOVE;
-        },
-        new LateWithdrawal{app.weak_from_this(), id}, [](gpointer data) { delete static_cast<LateWithdrawal*>(data); });
+    g_timeout_add_full(G_PRIORITY_DEFAULT, delay, guarded<withdraw_late>, new LateWithdrawal{app.weak_from_this(), id},
+                       [](gpointer data) { delete static_cast<LateWithdrawal*>(data); });
   }
 }
 
@@ -53,7 +53,7 @@ void withdraw(AppState& app, std::uint64_t page_id) {
     g_application_withdraw_notification(G_APPLICATION(app.application), id.c_str());
     if (recent) withdraw_again_later(app, id);
   }
-  g_log(log_domain, G_LOG_LEVEL_DEBUG, "notification %" PRIu64 " withdrawn", page_id);
+  g_debug("notification %" PRIu64 " withdrawn", page_id);
 }
 
 void on_closed_by_page(WebKitNotification* notification, gpointer data) {
@@ -70,7 +70,7 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
   auto decision = decide_permission(uri ? uri : "", window.label, PermissionKind::notifications,
                                     app.settings.remote_access, app.permissions.memory);
   if (decision.verdict != PermissionVerdict::grant || app.application == nullptr) {
-    g_log(log_domain, G_LOG_LEVEL_DEBUG, "notification from %s not shown: not allowed", uri ? uri : "(no address)");
+    g_debug("notification from %s not shown: not allowed", uri ? uri : "(no address)");
     webkit_notification_close(notification);
     return TRUE;
   }
@@ -85,13 +85,14 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
   std::string action = std::string("app.") + clicked_action;
   g_notification_set_default_action_and_target(shown, action.c_str(), "s", id.c_str());
   g_application_send_notification(G_APPLICATION(app.application), id.c_str(), shown);
-  g_log(log_domain, G_LOG_LEVEL_DEBUG, "notification %" PRIu64 " sent", page_id);
+  g_debug("notification %" PRIu64 " sent", page_id);
 
   auto [entry, added] = app.notifications.shown.try_emplace(page_id);
   if (added) {
     entry->second.notification = GRef<WebKitNotification>::share(notification);
     entry->second.window = &window;
-    entry->second.closed_handler = g_signal_connect(notification, "closed", G_CALLBACK(on_closed_by_page), &app);
+    entry->second.closed_handler =
+        g_signal_connect(notification, "closed", G_CALLBACK(guarded<on_closed_by_page>), &app);
   }
   entry->second.sent_at = g_get_monotonic_time();
   return TRUE;
@@ -105,7 +106,7 @@ void withdraw_window_notifications(Window& window, const char* why) {
     if (shown.window == &window) gone.push_back(page_id);
   }
   if (gone.empty()) return;
-  g_log(log_domain, G_LOG_LEVEL_DEBUG, "%zu notification(s) withdrawn: %s", gone.size(), why);
+  g_debug("%zu notification(s) withdrawn: %s", gone.size(), why);
   for (std::uint64_t page_id : gone) withdraw(app, page_id);
 }
 
@@ -125,11 +126,11 @@ void on_clicked(GSimpleAction*, GVariant* parameter, gpointer data) {
   auto found = page_id ? app.notifications.shown.find(*page_id) : app.notifications.shown.end();
   if (found == app.notifications.shown.end()) {
     // Still the app's notification: the user wants the app.
-    g_log(log_domain, G_LOG_LEVEL_DEBUG, "click on notification \"%s\", which no page shows now", id);
+    g_debug("click on notification \"%s\", which no page shows now", id);
     present_main_window(app);
     return;
   }
-  g_log(log_domain, G_LOG_LEVEL_DEBUG, "notification %" PRIu64 " clicked", *page_id);
+  g_debug("notification %" PRIu64 " clicked", *page_id);
   present_window(*found->second.window);
   webkit_notification_clicked(found->second.notification.get());
 }
@@ -160,7 +161,7 @@ void on_icon_written(GObject*, GAsyncResult* result, gpointer) {
   auto& job = *static_cast<IconJob*>(g_task_get_task_data(G_TASK(result)));
   g_autoptr(GError) error = nullptr;
   if (!g_task_propagate_boolean(G_TASK(result), &error)) {
-    g_log(log_domain, G_LOG_LEVEL_WARNING, "no notification icon in %s: %s", job.file.c_str(), error->message);
+    g_warning("no notification icon in %s: %s", job.file.c_str(), error->message);
     return;
   }
   g_autoptr(GFile) file = g_file_new_for_path(job.file.c_str());
@@ -177,9 +178,9 @@ void choose_icon(AppState& app) {
   if (!cache || app.settings.icon_png.empty()) return;
   auto* job = new IconJob{app.weak_from_this(), *cache / app.settings.identifier / "notification-icon.png",
                           app.settings.icon_png};
-  GTask* task = g_task_new(nullptr, nullptr, on_icon_written, nullptr);
+  GTask* task = g_task_new(nullptr, nullptr, guarded<on_icon_written>, nullptr);
   g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<IconJob*>(data); });
-  g_task_run_in_thread(task, write_icon_in_worker);
+  g_task_run_in_thread(task, guarded<write_icon_in_worker>);
   g_object_unref(task);
 }
 
@@ -188,26 +189,30 @@ void choose_icon(AppState& app) {
 void start_notifications(AppState& app) {
   choose_icon(app);
   GSimpleAction* clicked = g_simple_action_new(clicked_action, G_VARIANT_TYPE_STRING);
-  g_signal_connect(clicked, "activate", G_CALLBACK(on_clicked), &app);
+  g_signal_connect(clicked, "activate", G_CALLBACK(guarded<on_clicked>), &app);
   g_action_map_add_action(G_ACTION_MAP(app.application), G_ACTION(clicked));
   g_object_unref(clicked);
 }
 
 void attach_notifications(Window& window) {
   WebKitWebView* view = window.view.get();
-  g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), &window);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &window);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &window);
+  g_signal_connect(view, "show-notification", G_CALLBACK(guarded<on_show_notification>), &window);
+  g_signal_connect(view, "load-changed", G_CALLBACK(guarded<on_load_changed>), &window);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(guarded<on_web_process_terminated>), &window);
 }
 
+namespace {
+
+gboolean refuse_notification(WebKitWebView*, WebKitNotification* notification, gpointer) {
+  g_debug("notification from a pop-up window not shown");
+  webkit_notification_close(notification);
+  return TRUE;
+}
+
+}  // namespace
+
 void refuse_notifications(WebKitWebView* view) {
-  g_signal_connect(view, "show-notification", G_CALLBACK(+[](WebKitWebView*, WebKitNotification* notification,
-                                                              gpointer) -> gboolean {
-                     g_log(log_domain, G_LOG_LEVEL_DEBUG, "notification from a pop-up window not shown");
-                     webkit_notification_close(notification);
-                     return TRUE;
-                   }),
-                   nullptr);
+  g_signal_connect(view, "show-notification", G_CALLBACK(guarded<refuse_notification>), nullptr);
 }
 
 void withdraw_all_notifications(AppState& app) {

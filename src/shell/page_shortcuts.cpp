@@ -61,7 +61,7 @@ gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
 }  // namespace
 
 void attach_page_shortcuts(Window& window) {
-  g_signal_connect(window.window.get(), "key-press-event", G_CALLBACK(on_key_press), &window);
+  g_signal_connect(window.window.get(), "key-press-event", G_CALLBACK(guarded<on_key_press>), &window);
 }
 
 }  // namespace zorvane::shell

@@ -2,6 +2,9 @@
 // site's requests (notifications, location, camera, microphone, screen sharing), the
 // remembered answers, and the notification permissions handed to WebKit before any page loads.
 // Other origins are refused without a prompt.
+
+#define G_LOG_DOMAIN "zorvane-permissions"
+
 #include <deque>
 
 #include "shell/core/site_permissions.h"
@@ -10,7 +13,6 @@
 namespace zorvane::shell {
 namespace {
 
-constexpr const char* log_domain = "zorvane-permissions";
 constexpr int response_allow = 1;
 constexpr int response_block = 2;
 
@@ -22,7 +24,7 @@ struct SaveJob {
 void save_in_worker(gpointer data, gpointer) {
   std::unique_ptr<SaveJob> job(static_cast<SaveJob*>(data));
   if (auto saved = save_permissions_file(job->file, job->memory); !saved) {
-    g_log(log_domain, G_LOG_LEVEL_WARNING, "the site permissions could not be saved to %s: %s", job->file.c_str(),
+    g_warning("the site permissions could not be saved to %s: %s", job->file.c_str(),
           saved.failure().c_str());
   }
 }
@@ -78,7 +80,7 @@ void show_first(PermissionBar& state) {
 
 void deny_all_pending(PermissionBar& state, const char* why) {
   if (state.pending.empty()) return;
-  g_log(log_domain, G_LOG_LEVEL_DEBUG, "%zu pending permission request(s) denied: %s", state.pending.size(), why);
+  g_debug("%zu pending permission request(s) denied: %s", state.pending.size(), why);
   for (auto& pending : state.pending) webkit_permission_request_deny(pending.request.get());
   state.pending.clear();
   show_first(state);
@@ -125,7 +127,7 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
       webkit_permission_request_allow(request);
       break;
     case PermissionVerdict::refuse:
-      g_log(log_domain, G_LOG_LEVEL_DEBUG, "%s for %s refused without asking",
+      g_debug("%s for %s refused without asking",
             permission_kind_name(*kind).data(), uri ? uri : "(no address)");
       webkit_permission_request_deny(request);
       break;
@@ -172,9 +174,9 @@ void load_site_permissions(AppState& app) {
   SitePermissions& permissions = app.permissions;
   permissions.file = permissions_file(process_environment(), app.settings.identifier);
   if (permissions.file) permissions.memory = load_permissions_file(*permissions.file);
-  permissions.saver.reset(g_thread_pool_new(save_in_worker, nullptr, 1, FALSE, nullptr));
+  permissions.saver.reset(g_thread_pool_new(guarded<save_in_worker>, nullptr, 1, FALSE, nullptr));
   g_signal_connect(app.context.get(), "initialize-notification-permissions",
-                   G_CALLBACK(on_initialize_notification_permissions), &app);
+                   G_CALLBACK(guarded<on_initialize_notification_permissions>), &app);
 }
 
 void attach_permission_bar(Window& window, GtkBox* box) {
@@ -192,14 +194,14 @@ void attach_permission_bar(Window& window, GtkBox* box) {
   gtk_info_bar_add_button(state->bar, "_Allow", response_allow);
   gtk_widget_set_no_show_all(GTK_WIDGET(state->bar), TRUE);
   gtk_box_pack_start(box, GTK_WIDGET(state->bar), FALSE, FALSE, 0);
-  g_signal_connect(state->bar, "response", G_CALLBACK(on_response), state);
+  g_signal_connect(state->bar, "response", G_CALLBACK(guarded<on_response>), state);
 
   WebKitWebView* view = window.view.get();
   g_object_set_data_full(G_OBJECT(view), "zorvane-permission-bar", state,
                          [](gpointer data) { delete static_cast<PermissionBar*>(data); });
-  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), state);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), state);
+  g_signal_connect(view, "permission-request", G_CALLBACK(guarded<on_permission_request>), state);
+  g_signal_connect(view, "load-changed", G_CALLBACK(guarded<on_load_changed>), state);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(guarded<on_web_process_terminated>), state);
 }
 
 }  // namespace zorvane::shell

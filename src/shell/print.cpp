@@ -1,6 +1,8 @@
 // Printing: the page's window.print() and the print shortcut both open the system print
 // dialog over the window. The printer and page set-up chosen last are offered again.
 
+#define G_LOG_DOMAIN "zorvane-print"
+
 #include "shell/internal.h"
 
 namespace zorvane::shell {
@@ -15,21 +17,20 @@ struct PrintMemory {
 
 namespace {
 
-constexpr const char* log_domain = "zorvane-print";
 
 void on_print_failed(WebKitPrintOperation*, GError* error, gpointer) {
-  g_log(log_domain, G_LOG_LEVEL_DEBUG, "printing failed: %s", error != nullptr ? error->message : "unknown error");
+  g_debug("printing failed: %s", error != nullptr ? error->message : "unknown error");
 }
 
 void run_print_dialog(Window& window, WebKitPrintOperation* operation) {
   PrintMemory& memory = *window.print_memory;
   if (memory.dialog_open) {
-    g_log(log_domain, G_LOG_LEVEL_DEBUG, "a print dialog is already open; this request is dropped");
+    g_debug("a print dialog is already open; this request is dropped");
     return;
   }
   if (memory.settings) webkit_print_operation_set_print_settings(operation, memory.settings.get());
   if (memory.page_setup) webkit_print_operation_set_page_setup(operation, memory.page_setup.get());
-  g_signal_connect(operation, "failed", G_CALLBACK(on_print_failed), nullptr);
+  g_signal_connect(operation, "failed", G_CALLBACK(guarded<on_print_failed>), nullptr);
   memory.dialog_open = true;
   WebKitPrintOperationResponse response = webkit_print_operation_run_dialog(operation, window.window.get());
   memory.dialog_open = false;
@@ -50,7 +51,7 @@ gboolean on_print_requested(WebKitWebView*, WebKitPrintOperation* operation, gpo
 
 void attach_printing(Window& window) {
   window.print_memory = std::make_shared<PrintMemory>();
-  g_signal_connect(window.view.get(), "print", G_CALLBACK(on_print_requested), &window);
+  g_signal_connect(window.view.get(), "print", G_CALLBACK(guarded<on_print_requested>), &window);
 }
 
 void print_page(Window& window) {

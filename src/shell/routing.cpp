@@ -112,7 +112,7 @@ void on_open_outside(GSimpleAction*, GVariant* parameter, gpointer view) {
 
 WebKitContextMenuItem* open_outside_item(WebKitWebView* view, const char* label, const char* address) {
   auto action = GRef<GSimpleAction>::adopt(g_simple_action_new(open_outside_action, G_VARIANT_TYPE_STRING));
-  g_signal_connect_object(action.get(), "activate", G_CALLBACK(on_open_outside), view, GConnectFlags{});
+  g_signal_connect_object(action.get(), "activate", G_CALLBACK(guarded<on_open_outside>), view, GConnectFlags{});
   return webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), label, g_variant_new_string(address));
 }
 
@@ -190,22 +190,22 @@ gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*
 void open_with_default_handler(GtkWidget* widget, const std::string& address) {
   GdkDisplay* display = gtk_widget_get_display(widget);
   auto launch = GRef<GdkAppLaunchContext>::adopt(gdk_display_get_app_launch_context(display));
-  g_app_info_launch_default_for_uri_async(address.c_str(), G_APP_LAUNCH_CONTEXT(launch.get()), nullptr, on_launched,
-                                          const_cast<char*>(g_uri_peek_scheme(address.c_str())));
+  g_app_info_launch_default_for_uri_async(address.c_str(), G_APP_LAUNCH_CONTEXT(launch.get()), nullptr,
+                                          guarded<on_launched>, const_cast<char*>(g_uri_peek_scheme(address.c_str())));
 }
 
 void attach_routing(WebKitWebView* view, ViewRole role, Window* main_window) {
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), GINT_TO_POINTER(static_cast<int>(role)));
+  g_signal_connect(view, "decide-policy", G_CALLBACK(guarded<on_decide_policy>), GINT_TO_POINTER(static_cast<int>(role)));
   if (role == ViewRole::Main) {
-    g_signal_connect(view, "create", G_CALLBACK(on_create_from_main), main_window);
+    g_signal_connect(view, "create", G_CALLBACK(guarded<on_create_from_main>), main_window);
     // The web inspector is for someone building an app for their site, not for its users.
     if (g_strcmp0(g_getenv("ZORVANE_INSPECTOR"), "1") == 0) {
       webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), TRUE);
     }
   } else {
-    g_signal_connect(view, "create", G_CALLBACK(on_create_from_popup), nullptr);
+    g_signal_connect(view, "create", G_CALLBACK(guarded<on_create_from_popup>), nullptr);
   }
-  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+  g_signal_connect(view, "context-menu", G_CALLBACK(guarded<on_context_menu>), nullptr);
 }
 
 }  // namespace zorvane::shell

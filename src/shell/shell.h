@@ -16,6 +16,11 @@
 //   call with its responder, a menu event, a web download's records) belong to the handler.
 //   Handles (AppHandle, WindowRef, a download line) are shared: a window lives until the
 //   process ends, so a WindowRef never dangles; no toolkit object is reachable through them.
+//   Whichever thread drops the last reference, what a handle holds is released on the main
+//   thread.
+// - Exceptions never reach the toolkit: every callback the shell registers, every task and
+//   every job queued to the main loop runs behind util/callback_guard.h, which logs and stops
+//   an escaping exception.
 // - Failures are values: a function that can fail returns an Outcome whose text says why;
 //   the shell stops the program only where run() says so.
 // - The display-free rules a backend applies (the remote access rule, the bridge's
@@ -41,7 +46,8 @@ struct AppState;
 struct Window;
 
 // The application handle: handed to the setup step and to every command. Cheap to copy
-// and safe to use from any thread.
+// and safe to use, keep and drop on any thread: the state it shares, and every window, is
+// released on the main thread.
 struct AppHandle {
   std::shared_ptr<AppState> state;
 };
@@ -255,8 +261,8 @@ void update_download_line(const std::shared_ptr<DownloadLine>& line, std::uint64
 std::optional<std::filesystem::path> download_dir(const AppHandle& app);
 
 // Runs work on a thread of its own, detached: any number run at once and none waits for
-// another, so a call stuck on the network holds up nothing. Fails (and drops `work`) when
-// the system cannot start another thread.
+// another, so a call stuck on the network holds up nothing. An exception `work` lets out is
+// logged and ends it. Fails (and drops `work`) when the system cannot start another thread.
 Outcome<> spawn_task(std::function<void()> work);
 
 }  // namespace zorvane::shell

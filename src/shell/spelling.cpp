@@ -2,6 +2,8 @@
 // Enchant, which finds the installed Hunspell dictionaries; a language without one is left
 // out. The suggestions appear in the view's own context menu for editable text.
 
+#define G_LOG_DOMAIN "zorvane-spelling"
+
 #include "shell/core/spelling_languages.h"
 #include "shell/internal.h"
 
@@ -15,7 +17,7 @@ void enable_spell_checking(WebKitWebContext* context) {
   webkit_web_context_set_spell_checking_languages(context, names.data());
   webkit_web_context_set_spell_checking_enabled(context, TRUE);
   g_autofree gchar* list = g_strjoinv(", ", const_cast<gchar**>(names.data()));
-  g_log("zorvane-spelling", G_LOG_LEVEL_DEBUG, "spell checking in %s", list);
+  g_debug("spell checking in %s", list);
 }
 
 }  // namespace zorvane::shell

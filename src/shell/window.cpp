@@ -84,11 +84,11 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
   gtk_widget_show_all(box);
 
   if (!description.file_drop_enabled) {
-    g_signal_connect(view.get(), "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view.get(), "decide-policy", G_CALLBACK(guarded<on_decide_policy>), nullptr);
   }
   if (description.fullscreen) gtk_window_fullscreen(window.get());
 
-  auto created = std::make_shared<Window>();
+  auto created = main_thread_shared(new Window, app.main_thread);
   created->label = description.label;
   created->start_page = resolve_start_page(description.url);
   created->main_thread = app.main_thread;
@@ -102,7 +102,7 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
   attach_page_shortcuts(*created);
   attach_permission_bar(*created, GTK_BOX(box));
   attach_notifications(*created);
-  g_signal_connect(created->window.get(), "delete-event", G_CALLBACK(on_delete_event), created.get());
+  g_signal_connect(created->window.get(), "delete-event", G_CALLBACK(guarded<on_delete_event>), created.get());
   attach_bridge(app_handle, *created);
   attach_load_recovery(*created);
   follow_page_title(*created, description.title.empty() ? app.settings.product_name : description.title);

@@ -2,6 +2,8 @@
 // restores a window's state while it is still hidden, refreshes the record on each close
 // request and at exit, and saves the file at exit.
 
+#define G_LOG_DOMAIN "zorvane-window-state"
+
 #include <algorithm>
 #include <cmath>
 
@@ -182,7 +184,9 @@ void window_state_on_view_ready(AppState& app, Window& window) {
 void window_state_on_close_requested(AppState& app, Window& window) {
   std::lock_guard lock(app.window_state.mutex);
   GtkStatefulWindow target(window);
-  (void)refresh_window_state(app.window_state.cache[window.label], target);
+  if (auto refreshed = refresh_window_state(app.window_state.cache[window.label], target); !refreshed) {
+    g_debug("the state of window %s was not recorded on close: %s", window.label.c_str(), refreshed.failure().c_str());
+  }
 }
 
 void window_state_on_exit(AppState& app) {
@@ -196,9 +200,16 @@ void window_state_on_exit(AppState& app) {
   take_pending_window_reports();
   for (const auto& window : windows) {
     GtkStatefulWindow target(*window);
-    if (!refresh_window_state(app.window_state.cache[window->label], target)) return;
+    if (auto refreshed = refresh_window_state(app.window_state.cache[window->label], target); !refreshed) {
+      g_warning("the window state was not saved: window %s: %s", window->label.c_str(), refreshed.failure().c_str());
+      return;
+    }
   }
-  (void)save_window_state_file(*app.window_state.file, app.window_state.cache);
+  if (auto saved = save_window_state_file(*app.window_state.file, app.window_state.cache); !saved) {
+    g_warning("the window state was not saved to %s: %s", app.window_state.file->c_str(), saved.failure().c_str());
+  } else {
+    g_debug("window state saved to %s", app.window_state.file->c_str());
+  }
 }
 
 }  // namespace zorvane::shell

@@ -1,6 +1,7 @@
 #pragma once
 // The result of work that can fail: a value, or a failure carrying a text for the user or
-// the page. Commands and shell requests report failures this way instead of throwing.
+// the page. Commands and shell requests report failures this way instead of throwing. A
+// caller handles every outcome, or logs the failure it drops.
 
 #include <string>
 #include <type_traits>
@@ -14,7 +15,7 @@ struct Failure {
 };
 
 template <class T = std::monostate>
-class Outcome {
+class [[nodiscard]] Outcome {
  public:
   Outcome() requires std::is_same_v<T, std::monostate> : state_(std::monostate{}) {}
   Outcome(T value) : state_(std::move(value)) {}

@@ -174,6 +174,24 @@ class BridgeTest(harness.AppTest):
         app.display.run("xdotool", "mouseup", "1")
         harness.wait_until(lambda: app.geometry()[:2] == (x + 150, y + 80), message="the window to follow the pointer")
 
+    def test_a_refused_call_is_logged_only_when_bridge_debug_lines_are_asked_for(self):
+        self.server.route("/start", page(f'<iframe src="{OTHER_ORIGIN}/foreign"></iframe>'))
+        self.server.route("/foreign", page("""<script>
+          window.__zorvane.invoke('zz_logged', {}).then(() => report('call', 'resolved'),
+                                                       (e) => report('call', String(e)));
+        </script>"""))
+        for count, debug in enumerate(("bridge", None), start=1):
+            app = self.start_app(env={"ZORVANE_DEBUG": debug})
+            self.assertTrue(self.wait_report("call", count=count).startswith("refused"))
+            app.stop()
+            lines = [line for line in app.stderr.splitlines() if "zz_logged" in line]
+            if debug:
+                self.assertEqual(len(lines), 1, app.stderr)
+                self.assertIn("zorvane-bridge-DEBUG", lines[0])
+                self.assertIn(f"refused invoke zz_logged from {OTHER_ORIGIN}/foreign", lines[0])
+            else:
+                self.assertEqual(lines, [])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,3 +1,5 @@
+#define G_LOG_DOMAIN "zorvane-downloads"
+
 #include "app/invoke/invoke_handler.h"
 
 #include <glib.h>
@@ -11,7 +13,6 @@
 namespace zorvane {
 namespace {
 
-constexpr const char* log_domain = "zorvane-downloads";
 
 }  // namespace
 
@@ -44,7 +45,10 @@ shell::WebDownloadHandler web_download_handler(std::shared_ptr<SavedDownloads> s
         return claim_web_download(download_host(app, saved), start);
       },
       .ended = [saved](shell::AppHandle app, shell::WebDownloadEnd end) {
-        (void)end_web_download(download_host(app, saved), end);
+        // The end toast has told the user; the reason goes to the log.
+        auto saved_to = end_web_download(download_host(app, saved), end);
+        if (!saved_to) g_debug("the web view's download of %s was not kept: %s", end.suggested_name.c_str(),
+                               saved_to.failure().c_str());
       },
   };
 }
@@ -54,9 +58,9 @@ void remove_stale_downloads(const shell::AppHandle& app) {
     auto folder = shell::download_dir(app);
     if (!folder) return;
     auto removed = remove_stale_partial_files(*folder);
-    if (!removed) g_log(log_domain, G_LOG_LEVEL_DEBUG, "partial files not looked for: %s", removed.failure().c_str());
+    if (!removed) g_debug("partial files not looked for: %s", removed.failure().c_str());
   });
-  if (!started) g_log(log_domain, G_LOG_LEVEL_DEBUG, "partial files not looked for: %s", started.failure().c_str());
+  if (!started) g_warning("partial files not looked for: %s", started.failure().c_str());
 }
 
 void invoke_handler(shell::AppHandle app, shell::CommandCall call, std::shared_ptr<SavedDownloads> saved) {
@@ -70,7 +74,10 @@ void invoke_handler(shell::AppHandle app, shell::CommandCall call, std::shared_p
   auto started = shell::spawn_task([command = *command, app = std::move(app), shared, saved = std::move(saved)] {
     run_command(command, download_host(app, saved), std::move(*shared));
   });
-  if (!started) shared->responder.reject(started.failure());
+  if (!started) {
+    g_warning("command %s not run: %s", shared->name.c_str(), started.failure().c_str());
+    shared->responder.reject(started.failure());
+  }
 }
 
 }  // namespace zorvane

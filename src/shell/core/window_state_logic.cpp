@@ -1,3 +1,5 @@
+#define G_LOG_DOMAIN "zorvane-window-state"
+
 #include "shell/core/window_state_logic.h"
 
 #include <glib.h>
@@ -9,7 +11,6 @@
 namespace zorvane::shell {
 namespace {
 
-constexpr const char* log_domain = "zorvane-window-state";
 
 Outcome<> apply_record(const WindowStateRecord& record, StatefulWindow& window) {
   if (auto done = window.set_decorated(record.decorated); !done) return done;
@@ -38,13 +39,22 @@ bool strictly_inside(const ScreenRect& screen, PhysicalPoint point) {
 
 void restore_window_state(WindowStateCache& cache, std::string_view label, StatefulWindow& window) {
   if (auto saved = cache.find(label); saved != cache.end()) {
-    if (!is_default_record(saved->second)) (void)apply_record(saved->second, window);
+    if (is_default_record(saved->second)) return;
+    if (auto applied = apply_record(saved->second, window); !applied) {
+      g_warning("the saved state of window %.*s was not restored: %s", static_cast<int>(label.size()), label.data(),
+                applied.failure().c_str());
+    }
     return;
   }
   WindowStateRecord record;
-  (void)refresh_window_state(record, window);
+  if (auto refreshed = refresh_window_state(record, window); !refreshed) {
+    g_debug("window %.*s has no state to record yet: %s", static_cast<int>(label.size()), label.data(),
+            refreshed.failure().c_str());
+  }
   cache.emplace(std::string(label), record);
-  (void)window.show_and_focus();
+  if (auto shown = window.show_and_focus(); !shown) {
+    g_warning("window %.*s was not shown: %s", static_cast<int>(label.size()), label.data(), shown.failure().c_str());
+  }
 }
 
 Outcome<> refresh_window_state(WindowStateRecord& record, StatefulWindow& window) {
@@ -99,11 +109,11 @@ Outcome<std::string> read_window_state_bytes(const std::filesystem::path& file) 
 WindowStateCache load_window_state_file(const std::filesystem::path& file) {
   auto bytes = read_window_state_bytes(file);
   if (!bytes) {
-    g_log(log_domain, G_LOG_LEVEL_DEBUG, "no saved window state from %s: %s", file.c_str(), bytes.failure().c_str());
+    g_debug("no saved window state from %s: %s", file.c_str(), bytes.failure().c_str());
     return {};
   }
   auto cache = decode_window_state(bytes.value());
-  if (!cache) g_log(log_domain, G_LOG_LEVEL_DEBUG, "no saved window state from %s: it does not decode", file.c_str());
+  if (!cache) g_debug("no saved window state from %s: it does not decode", file.c_str());
   return std::move(cache).value_or(WindowStateCache{});
 }
 

@@ -27,12 +27,18 @@
 // payload is the arguments as JSON for "invoke", the address for "open", "true"/"false" for
 // "set_fullscreen" and empty otherwise. Reply "(bs)" = (resolved, JSON value or failure text).
 
+#define G_LOG_DOMAIN "zorvane-bridge"
+
 #include <webkit2/webkit-web-extension.h>
 
 #include <memory>
 #include <string>
 
+#include "util/callback_guard.h"
+
 namespace {
+
+using zorvane::guarded;
 
 // The page's own scripts cannot see this world, so `location` there is the browser's own.
 struct Extension {
@@ -160,11 +166,18 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
 // send(facility, name, payload, resolve, reject), called by the page-side functions above.
 void on_send(GPtrArray* arguments, gpointer data) {
   auto* binding = static_cast<DocumentBinding*>(data);
-  if (arguments->len != 5) return;
+  // Only the installed functions above call this, always with five arguments.
+  if (arguments->len != 5) {
+    g_warning("a bridge call with %u arguments was dropped", arguments->len);
+    return;
+  }
   auto argument = [&](guint i) { return static_cast<JSCValue*>(g_ptr_array_index(arguments, i)); };
   JSCValue* resolve = argument(3);
   JSCValue* reject = argument(4);
-  if (!jsc_value_is_function(resolve) || !jsc_value_is_function(reject)) return;
+  if (!jsc_value_is_function(resolve) || !jsc_value_is_function(reject)) {
+    g_warning("a bridge call without its promise functions was dropped");
+    return;
+  }
 
   g_autoptr(WebKitWebPage) page = static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page));
   g_autoptr(WebKitFrame) frame = static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame));
@@ -187,7 +200,7 @@ void on_send(GPtrArray* arguments, gpointer data) {
   GVariant* parameters = g_variant_new("(@sb@s@s)", g_variant_new_take_string(url_text), stale,
                                        g_variant_new_take_string(name), g_variant_new_take_string(payload));
   WebKitUserMessage* message = webkit_user_message_new(facility, parameters);  // floating: sending takes it
-  webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending.release());
+  webkit_web_page_send_message_to_view(page, message, nullptr, guarded<on_reply>, pending.release());
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer data) {
@@ -197,20 +210,25 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   if (context == nullptr) return;
 
   auto* binding = new DocumentBinding(*extension, page, frame);
-  g_autoptr(JSCValue) send = jsc_value_new_function_variadic(context, nullptr, G_CALLBACK(on_send), binding,
+  g_autoptr(JSCValue) send = jsc_value_new_function_variadic(context, nullptr, G_CALLBACK(guarded<on_send>), binding,
                                                              free_binding, G_TYPE_NONE);
   g_autoptr(JSCValue) install = jsc_context_evaluate(context, install_source, -1);
   if (install != nullptr && jsc_value_is_function(install)) {
     g_autoptr(JSCValue) ignored = jsc_value_function_call(install, JSC_TYPE_VALUE, send, G_TYPE_NONE);
   }
-  if (jsc_context_get_exception(context) != nullptr) jsc_context_clear_exception(context);
+  if (JSCException* exception = jsc_context_get_exception(context)) {
+    g_warning("the bridge was not installed in a frame: %s", jsc_exception_get_message(exception));
+    jsc_context_clear_exception(context);
+  }
 }
 
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*) {
-  // Lives as long as the web process.
-  auto* extension = new Extension{webkit_script_world_new()};
-  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
-                   extension);
+  zorvane::call_guarded("the web process extension's start", [] {
+    // Lives as long as the web process.
+    auto* extension = new Extension{webkit_script_world_new()};
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                     G_CALLBACK(guarded<on_window_object_cleared>), extension);
+  });
 }
