@@ -1,8 +1,11 @@
 // Component script: the URL dialog and the toast, set up once the document has been parsed.
 // Its only page globals are the two functions the native side calls by name (showUrlModal
 // and kovaToast, named in page-globals.json, which the build fills in below).
-(function (pageGlobals) {
+(function (pageGlobals, bridgeProtocol) {
   "use strict";
+
+  // @include bridge-client.js
+
   document.addEventListener("DOMContentLoaded", function () {
     // XML and SVG documents shown directly have no body: nothing to add there.
     if (!document.body) return;
@@ -74,11 +77,12 @@
         "max-width: 60%; min-width: 80px; padding: 0 12px; height: 32px; line-height: 32px; " +
         "color: rgb(255, 255, 255); background: rgba(0, 0, 0, 0.8); text-align: center; border-radius: 8px; " +
         "position: fixed; bottom: 24px; right: 28px; z-index: 999999; font-size: 13px;";
-      var bridge = window.__zorvane;
+      var bridge = bridgeOf(window, bridgeProtocol);
       if (download && bridge) {
         toast.style.cursor = "pointer";
         toast.addEventListener("click", function () {
-          bridge.invoke("show_download", { token: download }).catch(function () {});
+          var invoke = bridgeFunction(bridge, bridgeProtocol, "invoke");
+          invoke("show_download", commandArguments(bridgeProtocol, "show_download", [download])).catch(function () {});
         });
       }
       document.body.appendChild(toast);
@@ -92,4 +96,4 @@
       }, 3000);
     };
   });
-})(__PAGE_GLOBALS__);
+})(__PAGE_GLOBALS__, __BRIDGE_PROTOCOL__);

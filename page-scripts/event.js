@@ -5,7 +5,7 @@
 // filter for input-method key presses.
 // Everything lives in this function's scope: the site's own scripts share the page's global
 // scope and may declare any name. What needs the parsed document waits for it.
-(function () {
+(function (bridgeProtocol) {
   'use strict';
 
   // @include event-helpers.js
@@ -15,11 +15,19 @@
   const externalDownloadHosts = __EXTERNAL_DOWNLOAD_HOSTS__;
   const externalTargetHosts = __EXTERNAL_TARGET_HOSTS__;
 
+  // @include bridge-client.js
+
   // The shell's page-side bridge, installed before any page script runs; the window
   // facilities act on the window showing the page.
-  const bridge = window.__zorvane;
+  const bridge = bridgeOf(window, bridgeProtocol);
   if (!bridge) return;
-  const { invoke, open: openWithDefaultHandler, startDragging, isFullscreen, setFullscreen } = bridge;
+  const facility = (name) => bridgeFunction(bridge, bridgeProtocol, name);
+  const invoke = facility('invoke');
+  const openWithDefaultHandler = facility('open');
+  const startDragging = facility('start_dragging');
+  const isFullscreen = facility('is_fullscreen');
+  const setFullscreen = facility('set_fullscreen');
+  const invokeCommand = (name, ...values) => invoke(name, commandArguments(bridgeProtocol, name, values));
 
   // The native side reports its own outcome; a refused or failed request must not surface on
   // the page as an error.
@@ -27,7 +35,7 @@
     request().catch(() => {});
   };
   const handleDownloadLink = (url, filename) =>
-    quietly(() => invoke('download_file', { params: { url, filename } }));
+    quietly(() => invokeCommand('download_file', url, filename));
 
   // Whether the shell lets this frame hand addresses over (the bridge's own facilities): not
   // in a pop-up window nor on a site it does not admit. There, links and window.open are left
@@ -159,7 +167,7 @@
   const downloadFromBlobUrl = (blobUrl, filename) =>
     new Promise((resolve) => resolve(blobToUrlCaches.get(blobUrl).arrayBuffer()))
       .then((buffer) => Array.from(new Uint8Array(buffer)))
-      .then((binary) => quietly(() => invoke('download_file_by_binary', { params: { filename, binary } })))
+      .then((binary) => quietly(() => invokeCommand('download_file_by_binary', filename, binary)))
       .catch(() => {});
 
   function onCreatedLinkClick(e) {
@@ -186,7 +194,7 @@
       } catch (error) {
         return;
       }
-      quietly(() => invoke('download_file_by_binary', { params: { filename, binary } }));
+      quietly(() => invokeCommand('download_file_by_binary', filename, binary));
     } else if (handsOver && (isDownloadLink(url) || linkHost !== window.location.host)) {
       e.preventDefault();
       handOverAfterClick(url);
@@ -237,4 +245,4 @@
       if (e.keyCode === 229) e.stopPropagation();
     }, true);
   });
-})();
+})(__BRIDGE_PROTOCOL__);

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "shell/core/bridge_policy.h"
+#include "shell/core/bridge_protocol.h"
 #include "shell/core/install_layout.h"
 #include "shell/core/open_address.h"
 #include "shell/internal.h"
@@ -23,10 +24,13 @@ namespace {
 
 constexpr const char* extension_file = "zorvane-webext.so";
 
-// Reply "(bs)": resolved with a JSON value, or rejected with a text.
+namespace protocol = bridge_protocol;
+
+// Resolved with a JSON value, or rejected with a text.
 void reply_now(WebKitUserMessage* message, bool resolved, const std::string& payload) {
   std::string text = reply_text(payload);
-  webkit_user_message_send_reply(message, webkit_user_message_new("reply", g_variant_new("(bs)", resolved, text.c_str())));
+  GVariant* parameters = protocol::new_reply(resolved, text.c_str());
+  webkit_user_message_send_reply(message, webkit_user_message_new(protocol::reply_name, parameters));
 }
 
 // The answer to one message, given from any thread exactly once; the reply itself is sent on
@@ -124,9 +128,9 @@ bool is_fullscreen(Window& window) {
 
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   auto& target = *static_cast<BridgeTarget*>(data);
-  GVariant* parameters = webkit_user_message_get_parameters(message);
   const char* facility = webkit_user_message_get_name(message);
-  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sbss)"))) {
+  auto call = protocol::read_call(webkit_user_message_get_parameters(message));
+  if (!call) {
     g_warning("a bridge message \"%s\" of another format was not answered", facility);
     return FALSE;
   }
@@ -137,15 +141,14 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   }
   Window& window = *target.window;
 
-  const char* url = nullptr;
-  gboolean stale = FALSE;
-  const char* name = nullptr;
-  const char* payload = nullptr;
-  g_variant_get(parameters, "(&sb&s&s)", &url, &stale, &name, &payload);
+  const char* url = call->frame_url;
+  const bool stale = call->stale;
+  const char* name = call->name;
+  const char* payload = call->payload;
   auto decided = decide_bridge_call({.facility = facility,
                                      .payload = payload,
                                      .frame_url = url,
-                                     .stale = stale != FALSE,
+                                     .stale = stale,
                                      .window_label = window.label,
                                      .start_page = window.start_page,
                                      .error_page_shown = bridge_closed_by_error_page(window)},

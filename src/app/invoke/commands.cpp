@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/invoke/http_get.h"
+#include "bridge_names.h"
 #include "app/invoke/saved_downloads.h"
 #include "util/check_file_or_append.h"
 #include "util/download_message.h"
@@ -153,9 +154,9 @@ Outcome<std::filesystem::path> end_web_download(const DownloadHost& host, const 
 }
 
 std::optional<Command> find_command(std::string_view name) {
-  if (name == "download_file_by_binary") return Command::DownloadFileByBinary;
-  if (name == "download_file") return Command::DownloadFile;
-  if (name == "show_download") return Command::ShowDownload;
+  if (name == commands::download_file_by_binary::name) return Command::DownloadFileByBinary;
+  if (name == commands::download_file::name) return Command::DownloadFile;
+  if (name == commands::show_download::name) return Command::ShowDownload;
   return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "bridge_names.h"
 #include "util/utf8.h"
 
 namespace zorvane {
@@ -60,14 +61,23 @@ struct Shape {
   std::array<Field, 2> fields;  // in the order of the array form
 };
 
-constexpr Shape download_file_shape{"download_file", {Field::Url, Field::Filename}};
-constexpr Shape binary_download_shape{"download_file_by_binary", {Field::Filename, Field::Binary}};
+constexpr Shape download_file_shape{commands::download_file::name, {Field::Url, Field::Filename}};
+constexpr Shape binary_download_shape{commands::download_file_by_binary::name, {Field::Filename, Field::Binary}};
+// Both commands wrap their fields in the same member, and name the file alike.
+static_assert(commands::download_file::wrapper == commands::download_file_by_binary::wrapper);
+static_assert(commands::download_file::filename == commands::download_file_by_binary::filename);
+// The array form takes the fields in the protocol's order.
+static_assert(commands::download_file::fields[0] == commands::download_file::url &&
+              commands::download_file::fields[1] == commands::download_file::filename);
+static_assert(commands::download_file_by_binary::fields[0] == commands::download_file_by_binary::filename &&
+              commands::download_file_by_binary::fields[1] == commands::download_file_by_binary::binary);
+constexpr std::string_view wrapper = commands::download_file::wrapper;
 
 std::string_view field_name(Field field) {
   switch (field) {
-    case Field::Url: return "url";
-    case Field::Filename: return "filename";
-    case Field::Binary: return "binary";
+    case Field::Url: return commands::download_file::url;
+    case Field::Filename: return commands::download_file::filename;
+    case Field::Binary: return commands::download_file_by_binary::binary;
   }
   return {};
 }
@@ -149,8 +159,8 @@ class ParamsReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Para
   bool Key(const char* text, rapidjson::SizeType length, bool) {
     std::string_view key(text, length);
     next_ = Role::Ignored;
-    if (stack_.back() == Container::Root && key == "params") {
-      if (params_seen_) return fail("duplicate field `params`");
+    if (stack_.back() == Container::Root && key == wrapper) {
+      if (params_seen_) return fail("duplicate field `" + std::string(wrapper) + "`");
       params_seen_ = true;
       next_ = Role::Params;
     } else if (stack_.back() == Container::RecordObject) {
@@ -167,7 +177,7 @@ class ParamsReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Para
   bool EndObject(rapidjson::SizeType) {
     Container closed = pop();
     if (closed == Container::Root && !params_seen_) {
-      return fail("command " + std::string(shape_.command) + " missing required key params");
+      return fail("command " + std::string(shape_.command) + " missing required key " + std::string(wrapper));
     }
     if (closed == Container::RecordObject) {
       for (Field field : shape_.fields) {
@@ -332,7 +342,7 @@ class ParamsReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Para
 };
 
 std::string argument_error(const Shape& shape, const std::string& reason) {
-  return "invalid args `params` for command `" + std::string(shape.command) + "`: " + reason;
+  return "invalid args `" + std::string(wrapper) + "` for command `" + std::string(shape.command) + "`: " + reason;
 }
 
 Outcome<ReadFields> read_fields(std::string& json, const Shape& shape) {

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "bridge_names.h"
+
 namespace zorvane {
 
 std::string SavedDownloads::add(std::filesystem::path path) {
@@ -24,11 +26,14 @@ std::optional<std::filesystem::path> SavedDownloads::find(const std::string& tok
 }
 
 Outcome<std::string> read_show_download_token(const std::string& arguments_json) {
+  namespace command = commands::show_download;
+  const std::string token(command::token);
   auto arguments = nlohmann::json::parse(arguments_json, nullptr, false);
-  if (!arguments.is_object() || !arguments.contains("token") || !arguments["token"].is_string()) {
-    return Failure{"invalid args for command `show_download`: a string `token` is required"};
+  if (!arguments.is_object() || !arguments.contains(token) || !arguments[token].is_string()) {
+    return Failure{"invalid args for command `" + std::string(command::name) + "`: a string `" + token +
+                   "` is required"};
   }
-  return arguments["token"].get<std::string>();
+  return arguments[token].get<std::string>();
 }
 
 Outcome<> show_in_file_manager(const std::filesystem::path& file) {

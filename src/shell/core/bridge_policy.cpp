@@ -4,15 +4,19 @@
 
 #include <optional>
 
+#include "shell/core/bridge_protocol.h"
+
 namespace zorvane::shell {
 namespace {
 
+namespace protocol = bridge_protocol;
+
 std::optional<BridgeFacility> facility_named(std::string_view name) {
-  if (name == "invoke") return BridgeFacility::Invoke;
-  if (name == "open") return BridgeFacility::Open;
-  if (name == "start_dragging") return BridgeFacility::StartDragging;
-  if (name == "is_fullscreen") return BridgeFacility::IsFullscreen;
-  if (name == "set_fullscreen") return BridgeFacility::SetFullscreen;
+  if (name == protocol::invoke.message) return BridgeFacility::Invoke;
+  if (name == protocol::open.message) return BridgeFacility::Open;
+  if (name == protocol::start_dragging.message) return BridgeFacility::StartDragging;
+  if (name == protocol::is_fullscreen.message) return BridgeFacility::IsFullscreen;
+  if (name == protocol::set_fullscreen.message) return BridgeFacility::SetFullscreen;
   return std::nullopt;
 }
 
@@ -23,12 +27,12 @@ Outcome<BridgeAction> decide_bridge_call(BridgeRequest request, std::span<const 
   BridgeCaller caller{.frame_url = request.frame_url,
                       .stale = request.stale,
                       .window_label = request.window_label,
-                      .shell_facility = request.facility != "invoke",
+                      .shell_facility = request.facility != protocol::invoke.message,
                       .start_page = request.start_page};
   if (auto admitted = check_remote_access(caller, rules); !admitted) return Failure{admitted.failure()};
   auto facility = facility_named(request.facility);
   if (!facility) return Failure{"the bridge offers no facility \"" + std::string(request.facility) + "\""};
-  return BridgeAction{.facility = *facility, .fullscreen = request.payload == "true"};
+  return BridgeAction{.facility = *facility, .fullscreen = request.payload == protocol::flag_true};
 }
 
 std::string reply_text(std::string payload) {

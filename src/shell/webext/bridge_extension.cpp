@@ -1,7 +1,8 @@
 // Web process extension: installs the page-side bridge object in every frame of every page,
 // from document start, before any script of the page or the document-start scripts run.
 //
-// The object is `window.__zorvane`: a read-only, non-configurable global holding a frozen
+// The object is `window.__zorvane` (its names, here and below, are defined in
+// page-scripts/bridge-protocol.json): a read-only, non-configurable global holding a frozen
 // object with exactly these functions, each returning a promise:
 //
 //   __zorvane.invoke(name, args)  -> Promise<any>   runs the native command `name` with the
@@ -18,14 +19,10 @@
 // A refused call rejects with a text and nothing runs.
 //
 // This side holds no policy: every call goes to the UI process as a user message to the view
-// that shows the page, stamped with what the page cannot forge: the calling frame's URL, read
-// in a private script world the page cannot reach, and whether the calling function belongs
-// to a document the frame no longer shows. The UI process decides and replies.
-//
-// Message: name = the facility ("invoke", "open", "start_dragging", "is_fullscreen",
-// "set_fullscreen"), parameters "(sbss)" = (frame URL, stale, command name, payload), where the
-// payload is the arguments as JSON for "invoke", the address for "open", "true"/"false" for
-// "set_fullscreen" and empty otherwise. Reply "(bs)" = (resolved, JSON value or failure text).
+// that shows the page (shell/core/bridge_protocol.h), stamped with what the page cannot
+// forge: the calling frame's URL, read in a private script world the page cannot reach, and
+// whether the calling function belongs to a document the frame no longer shows. The UI
+// process decides and replies.
 
 #define G_LOG_DOMAIN "zorvane-bridge"
 
@@ -34,16 +31,33 @@
 #include <memory>
 #include <string>
 
+#include "shell/core/bridge_protocol.h"
 #include "util/callback_guard.h"
 
 namespace {
 
 using zorvane::guarded;
+namespace protocol = zorvane::bridge_protocol;
 
-// The page's own scripts cannot see this world, so `location` there is the browser's own.
 struct Extension {
+  // The page's own scripts cannot see this world, so `location` there is the browser's own.
   WebKitScriptWorld* url_world;
+  std::string names_json;  // the protocol's names for the install script
 };
+
+// {"global": ..., "flag_true": ..., "flag_false": ..., "<facility>": {"message": ..., "method": ...}}.
+// The names are identifiers (bridge_protocol.py checks them): nothing to escape.
+std::string protocol_names_json() {
+  auto text = [](std::string_view name) { return "\"" + std::string(name) + "\""; };
+  auto facility = [&](const char* key, const protocol::Facility& f) {
+    return "," + text(key) + ":{\"message\":" + text(f.message) + ",\"method\":" + text(f.method) + "}";
+  };
+  return "{\"global\":" + text(protocol::global) + ",\"flag_true\":" + text(protocol::flag_true) +
+         ",\"flag_false\":" + text(protocol::flag_false) + facility("invoke", protocol::invoke) +
+         facility("open", protocol::open) + facility("start_dragging", protocol::start_dragging) +
+         facility("is_fullscreen", protocol::is_fullscreen) + facility("set_fullscreen", protocol::set_fullscreen) +
+         "}";
+}
 
 // Bound to one document of one frame: the functions installed for that document carry it.
 // Weak, so a function the page keeps holds neither the page nor the frame alive.
@@ -71,7 +85,7 @@ void free_binding(gpointer data) {
 // Built-ins are taken before any page script runs, so a page that replaces Promise or JSON
 // later cannot change how its calls are made. Nothing here is trusted for the decision.
 constexpr const char* install_source = R"JS(
-(function (send) {
+(function (send, names) {
   'use strict';
   const NativePromise = Promise;
   const stringify = JSON.stringify;
@@ -81,17 +95,18 @@ constexpr const char* install_source = R"JS(
     send(facility, name(), payload(), resolve, reject);
   });
   const none = () => '';
+  const {invoke, open, start_dragging, is_fullscreen, set_fullscreen} = names;
   const bridge = Object.freeze({
-    invoke: (name, args) => call('invoke', () => toText(name), () => {
+    [invoke.method]: (name, args) => call(invoke.message, () => toText(name), () => {
       const json = stringify(args === undefined ? {} : args);
       return json === undefined ? 'null' : json;
     }),
-    open: (url) => call('open', none, () => toText(url)),
-    startDragging: () => call('start_dragging', none, none),
-    isFullscreen: () => call('is_fullscreen', none, none),
-    setFullscreen: (flag) => call('set_fullscreen', none, () => (flag ? 'true' : 'false')),
+    [open.method]: (url) => call(open.message, none, () => toText(url)),
+    [start_dragging.method]: () => call(start_dragging.message, none, none),
+    [is_fullscreen.method]: () => call(is_fullscreen.message, none, none),
+    [set_fullscreen.method]: (flag) => call(set_fullscreen.message, none, () => (flag ? names.flag_true : names.flag_false)),
   });
-  Object.defineProperty(globalThis, '__zorvane',
+  Object.defineProperty(globalThis, names.global,
                         {value: bridge, writable: false, enumerable: false, configurable: false});
 })
 )JS";
@@ -150,17 +165,14 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   g_autoptr(GError) error = nullptr;
   g_autoptr(WebKitUserMessage) reply =
       webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
-  GVariant* parameters = reply ? webkit_user_message_get_parameters(reply) : nullptr;
-  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bs)"))) {
+  auto answer = protocol::read_reply(reply ? webkit_user_message_get_parameters(reply) : nullptr);
+  if (!answer) {
     std::string text = "the application did not answer the call";
     if (error != nullptr) text += std::string(": ") + error->message;
     settle(std::move(pending), false, text.c_str());
     return;
   }
-  gboolean resolved = FALSE;
-  const char* payload = nullptr;
-  g_variant_get(parameters, "(b&s)", &resolved, &payload);
-  settle(std::move(pending), resolved, payload);
+  settle(std::move(pending), answer->resolved, answer->payload);
 }
 
 // send(facility, name, payload, resolve, reject), called by the page-side functions above.
@@ -197,8 +209,7 @@ void on_send(GPtrArray* arguments, gpointer data) {
   gchar* name = valid_utf8(jsc_value_to_string(argument(1)));
   gchar* payload = valid_utf8(jsc_value_to_string(argument(2)));
   gchar* url_text = valid_utf8(g_strdup(url.c_str()));
-  GVariant* parameters = g_variant_new("(@sb@s@s)", g_variant_new_take_string(url_text), stale,
-                                       g_variant_new_take_string(name), g_variant_new_take_string(payload));
+  GVariant* parameters = protocol::new_call(url_text, stale, name, payload);
   WebKitUserMessage* message = webkit_user_message_new(facility, parameters);  // floating: sending takes it
   webkit_web_page_send_message_to_view(page, message, nullptr, guarded<on_reply>, pending.release());
 }
@@ -213,8 +224,10 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_autoptr(JSCValue) send = jsc_value_new_function_variadic(context, nullptr, G_CALLBACK(guarded<on_send>), binding,
                                                              free_binding, G_TYPE_NONE);
   g_autoptr(JSCValue) install = jsc_context_evaluate(context, install_source, -1);
-  if (install != nullptr && jsc_value_is_function(install)) {
-    g_autoptr(JSCValue) ignored = jsc_value_function_call(install, JSC_TYPE_VALUE, send, G_TYPE_NONE);
+  g_autoptr(JSCValue) names = jsc_value_new_from_json(context, extension->names_json.c_str());
+  if (install != nullptr && jsc_value_is_function(install) && names != nullptr) {
+    g_autoptr(JSCValue) ignored =
+        jsc_value_function_call(install, JSC_TYPE_VALUE, send, JSC_TYPE_VALUE, names, G_TYPE_NONE);
   }
   if (JSCException* exception = jsc_context_get_exception(context)) {
     g_warning("the bridge was not installed in a frame: %s", jsc_exception_get_message(exception));
@@ -227,7 +240,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*) {
   zorvane::call_guarded("the web process extension's start", [] {
     // Lives as long as the web process.
-    auto* extension = new Extension{webkit_script_world_new()};
+    auto* extension = new Extension{webkit_script_world_new(), protocol_names_json()};
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                      G_CALLBACK(guarded<on_window_object_cleared>), extension);
   });
