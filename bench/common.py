@@ -6,24 +6,29 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import harness  # noqa: E402,F401
 
-CHROMIUM_FLAGS = ["--no-sandbox", "--no-first-run", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync"]
+# Chromium's app mode with its own background traffic off, drawing in software as the others do.
+CHROMIUM_FLAGS = ["--no-first-run", "--disable-background-networking", "--disable-component-update",
+                  "--disable-sync", "--disable-gpu"] + (["--no-sandbox"] if os.geteuid() == 0 else [])
 TICKS = os.sysconf("SC_CLK_TCK")
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def ensure_chromium():
-    """Debian's chromium, installed when missing; None when it cannot be installed."""
-    path = shutil.which("chromium")
-    if path is None:
-        subprocess.run(["apt-get", "install", "-y", "--no-install-recommends", "chromium"],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
-        path = shutil.which("chromium")
-    return path
+def prepare():
+    """Installs the benchmarks' own packages (bench/setup) when missing, then runs the calling
+    script again inside a private network namespace with only loopback up, where the fixed test
+    ports are free and nothing reaches out."""
+    if os.environ.get("ZORVANE_BENCH_NETNS") == "1":
+        return
+    if subprocess.run([os.path.join(HERE, "setup")], stdout=subprocess.DEVNULL).returncode != 0:
+        sys.exit("bench/setup could not install the benchmarks' packages")
+    os.environ["ZORVANE_BENCH_NETNS"] = "1"
+    script = os.path.abspath(sys.argv[0])
+    os.execvp("unshare", ["unshare", "-n", "sh", "-c", 'ip link set lo up && exec "$0" "$@"', script, *sys.argv[1:]])
 
 
 def programs(url, with_chromium=True):
@@ -36,13 +41,10 @@ def programs(url, with_chromium=True):
             sys.exit(f"{path} is missing: build first (scripts/build)")
     result = {"zorvane": lambda home: [ours], "bare webview": lambda home: [bare, url]}
     if with_chromium:
-        chromium = ensure_chromium()
-        if chromium:
-            result["chromium --app"] = lambda home: [chromium, *CHROMIUM_FLAGS,
-                                                     "--user-data-dir=" + os.path.join(home, "chromium"),
-                                                     "--app=" + url]
-        else:
-            print("chromium is not installed and could not be installed: left out", file=sys.stderr)
+        chromium = shutil.which("chromium")
+        result["chromium --app"] = lambda home: [chromium, *CHROMIUM_FLAGS,
+                                                 "--user-data-dir=" + os.path.join(home, "chromium"),
+                                                 "--app=" + url]
     return result
 
 
@@ -90,21 +92,94 @@ def pss_kib(pid):
     return total
 
 
+def process_kind(pid):
+    """"page" for an engine's page (renderer) process, "network" for its network process,
+    "main" for the rest of the tree; None when the process is gone."""
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            cmdline = f.read().decode("utf-8", "replace")
+    except OSError:
+        return None
+    if "WebKitWebProcess" in cmdline or "--type=renderer" in cmdline:
+        return "page"
+    if "WebKitNetworkProcess" in cmdline or "NetworkService" in cmdline:
+        return "network"
+    return "main"
+
+
+def pss_kib_by_kind(pid):
+    """{"main", "page", "network": PSS in KiB} over the process and its descendants."""
+    totals = {"main": 0, "page": 0, "network": 0}
+    for p in descendants(pid):
+        kind = process_kind(p)
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:") and kind:
+                        totals[kind] += int(line.split()[1])
+        except OSError:
+            pass
+    return totals
+
+
 def load():
     with open("/proc/loadavg") as f:
         return " ".join(f.read().split()[:3])
 
 
-class Run:
-    """One program started in a fresh HOME on the display."""
+class SessionBus:
+    """A private session bus for the run, as a desktop session has: our program registers its
+    single instance there, and the others find one as they would."""
 
-    def __init__(self, display, command_for_home):
+    def __init__(self):
+        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.process.stdout.readline().strip()
+        if not self.address:
+            raise RuntimeError("dbus-daemon gave no address")
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class Desktop:
+    """Xvfb with openbox and a session bus: what every program of a benchmark runs in."""
+
+    def __init__(self):
+        self.display = harness.Display()
+        try:
+            self.bus = SessionBus()
+        except Exception:
+            self.display.close()
+            raise
+
+    def env(self, extra=None):
+        return self.display.env({"DBUS_SESSION_BUS_ADDRESS": self.bus.address, **(extra or {})})
+
+    def run(self, *args, check=True):
+        return self.display.run(*args, check=check)
+
+    def close(self):
+        self.bus.close()
+        self.display.close()
+
+
+class Run:
+    """One program started in a fresh HOME on the display; `started` is the monotonic time just
+    before it was started, `stderr` what it printed there (once closed)."""
+
+    def __init__(self, desktop, command_for_home, env=None):
         self.home = tempfile.mkdtemp(prefix="zorvane-bench-")
         os.makedirs(os.path.join(self.home, "Downloads"))
-        env = display.env({"HOME": self.home, "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11"})
+        env = desktop.env({"HOME": self.home, "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11",
+                           **(env or {})})
+        self.stderr_file = tempfile.TemporaryFile()
+        self.stderr = ""
+        self.started = time.monotonic()
         self.process = subprocess.Popen(command_for_home(self.home), env=env, cwd=self.home,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, start_new_session=True)
+                                        stderr=self.stderr_file, start_new_session=True)
         self.pid = self.process.pid
 
     def close(self):
@@ -115,4 +190,8 @@ class Run:
             except subprocess.TimeoutExpired:
                 os.killpg(self.pid, signal.SIGKILL)
                 self.process.wait()
+        if not self.stderr_file.closed:
+            self.stderr_file.seek(0)
+            self.stderr = self.stderr_file.read().decode("utf-8", "replace")
+            self.stderr_file.close()
         shutil.rmtree(self.home, ignore_errors=True)
