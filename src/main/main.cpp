@@ -1,7 +1,9 @@
 #include "main/run_app.h"
+#include "shell/core/startup_trace.h"
 #include "util/log.h"
 
 int main() {
+  zorvane::shell::trace_startup("main");
   zorvane::install_log_writer();
   zorvane::run_app();
   return 0;

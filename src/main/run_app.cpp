@@ -7,6 +7,7 @@
 #include "app/menu/menu.h"
 #include "app/window/get_window.h"
 #include "main/window_events.h"
+#include "shell/core/startup_trace.h"
 #include "shell/core/version.h"
 #include "shell/shell.h"
 #include "util/fatal.h"
@@ -17,6 +18,7 @@ void run_app() {
   auto [config, shell_settings] = get_kova_config();
   shell::Menu menu = build_menu();
   auto data_dir = get_data_dir(std::move(shell_settings));
+  shell::trace_startup("settings");
 
   shell::Builder builder;
   if (config.menu.current()) {
@@ -33,6 +35,7 @@ void run_app() {
     remove_stale_downloads(app);
     shell::WindowRef window = get_window(app, std::move(config), std::move(data_dir));
     if (!shell::show(window)) fatal_without_text();
+    shell::trace_startup("window shown");
   };
   builder.on_window_event = window_event_handle;
 

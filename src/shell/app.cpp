@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/core/startup_trace.h"
 #include "shell/core/user_dirs.h"
 #include "shell/internal.h"
 
@@ -62,8 +63,10 @@ void on_startup(GApplication* application, gpointer data) {
   try {
     AppState& state = *running.state;
     AppHandle app{running.state};
+    trace_startup("registered");
     set_default_window_icon(state.settings.icon_png);
     state.context = make_web_context(state.settings);
+    trace_startup("web context");
     load_site_permissions(state);
     enable_spell_checking(state.context.get());
     auto bridge = load_bridge_extension(state.context.get(), state.settings.application_id);
@@ -80,6 +83,7 @@ void on_startup(GApplication* application, gpointer data) {
     g_application_hold(application);
     if (state.builder.window_state) window_state_on_init(state);
     running.started = true;
+    trace_startup("engine set up");
   } catch (const std::exception& error) {
     fail_start(running, application, error.what());
   }
@@ -122,6 +126,7 @@ Outcome<> run(Builder builder, Settings settings) {
   if (!gtk_init_check(nullptr, nullptr)) {
     return Failure{"cannot open a display: no graphical session is available (is DISPLAY set?)"};
   }
+  trace_startup("toolkit");
   if (!g_application_id_is_valid(settings.application_id.c_str())) {
     return Failure{"\"" + settings.application_id + "\" is not a valid application id"};
   }

@@ -2,6 +2,7 @@
 
 #include "shell/internal.h"
 #include "shell/core/start_page.h"
+#include "shell/core/startup_trace.h"
 
 namespace zorvane::shell {
 namespace {
@@ -46,6 +47,19 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return FALSE;
 }
 
+// The first page load's stages for the start-up trace; the handler goes once the load is done.
+void trace_first_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  switch (event) {
+    case WEBKIT_LOAD_STARTED: trace_startup("load started"); break;
+    case WEBKIT_LOAD_REDIRECTED: break;
+    case WEBKIT_LOAD_COMMITTED: trace_startup("first byte"); break;
+    case WEBKIT_LOAD_FINISHED:
+      trace_startup("load finished");
+      g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(trace_first_load), nullptr);
+      break;
+  }
+}
+
 }  // namespace
 
 bool on_main_thread(const Window& window) {
@@ -63,6 +77,7 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
   auto view = GRef<WebKitWebView>::share(WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", app.context.get(), "user-content-manager", manager.get(), nullptr)));
   if (!view) return Failure{"the web view could not be created"};
+  trace_startup("view created");
   WebKitSettings* settings = webkit_web_view_get_settings(view.get());
   webkit_settings_set_user_agent(settings, description.user_agent.c_str());
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
@@ -112,7 +127,9 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
     app.windows.push_back(created);
   }
 
+  if (startup_tracing()) g_signal_connect(created->view.get(), "load-changed", G_CALLBACK(trace_first_load), nullptr);
   webkit_web_view_load_uri(created->view.get(), created->start_page.c_str());
+  trace_startup("load requested");
   // Last before showing: the saved state is applied to the finished, still hidden window
   // (it shows the window itself when the record says visible).
   if (app.builder.window_state) window_state_on_view_ready(app, *created);
