@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/core/start_page.h"
 #include "shell/core/startup_trace.h"
 #include "shell/core/user_dirs.h"
 #include "shell/internal.h"
@@ -67,8 +68,10 @@ void on_startup(GApplication* application, gpointer data) {
     set_default_window_icon(state.settings.icon_png);
     state.context = make_web_context(state.settings);
     trace_startup("web context");
+    if (auto host = start_host_to_resolve(state.builder.start_page)) {
+      webkit_web_context_prefetch_dns(state.context.get(), host->c_str());
+    }
     load_site_permissions(state);
-    enable_spell_checking(state.context.get());
     auto bridge = load_bridge_extension(state.context.get(), state.settings.application_id);
     if (!bridge) return fail_start(running, application, bridge.failure());
     confine_page_processes(state.context.get(), bridge.value());

@@ -186,8 +186,10 @@ void print_page(Window& window);
 // The find and print shortcuts, bound on the window (page_shortcuts.cpp).
 void attach_page_shortcuts(Window& window);
 
-// Spell checking in the languages of the user's locale (spelling.cpp).
-void enable_spell_checking(WebKitWebContext* context);
+// Spell checking in the languages of the user's locale (spelling.cpp), turned on at the first
+// key or button press in the view, before the page gets it: the dictionaries take a tenth of
+// a second to load and several MiB, which an app nobody types into never needs.
+void enable_spell_checking_on_first_input(WebKitWebView* view);
 
 // The web view's own downloads go through the builder's web-download handler (downloads.cpp).
 void connect_web_downloads(const AppHandle& app);

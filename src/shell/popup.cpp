@@ -83,6 +83,7 @@ WebKitWebView* create_popup(Window& opener, WebKitWebView* related, std::string 
   refuse_bridge(view, "the page bridge is not available in pop-up windows");
   attach_routing(view, ViewRole::Popup, nullptr);
   refuse_notifications(view);
+  enable_spell_checking_on_first_input(view);
   return view;
 }
 

@@ -207,6 +207,9 @@ struct Builder {
   std::function<void(AppHandle)> setup;
   // Window events such as a close request, before the shell acts on them.
   std::function<void(const WindowRef&, WindowEvent&)> on_window_event;
+  // The main window's start page as configured: its host name is looked up while the
+  // program starts, before the window asks for the page.
+  std::string start_page;
 };
 
 // Runs the application on the calling thread, which becomes the main thread: initialises the

@@ -55,7 +55,7 @@ void trace_first_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     case WEBKIT_LOAD_COMMITTED: trace_startup("first byte"); break;
     case WEBKIT_LOAD_FINISHED:
       trace_startup("load finished");
-      g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(trace_first_load), nullptr);
+      g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(guarded<trace_first_load>), nullptr);
       break;
   }
 }
@@ -111,6 +111,12 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
   created->window = std::move(window);
   created->view = std::move(view);
   if (auto menu = attach_menu(app_handle, created, GTK_BOX(box)); !menu) return Failure{menu.failure()};
+  // The load starts as early as it can, so the page process starts while the window is being
+  // finished. The handlers attached below are in place before the main loop runs again, and
+  // the load's first signals come from the main loop.
+  if (startup_tracing()) g_signal_connect(created->view.get(), "load-changed", G_CALLBACK(guarded<trace_first_load>), nullptr);
+  webkit_web_view_load_uri(created->view.get(), created->start_page.c_str());
+  trace_startup("load requested");
   attach_download_bar(*created, GTK_BOX(box));
   attach_find_bar(*created, GTK_BOX(box));
   attach_printing(*created);
@@ -122,14 +128,12 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
   attach_load_recovery(*created);
   follow_page_title(*created, description.title.empty() ? app.settings.product_name : description.title);
   attach_routing(created->view.get(), ViewRole::Main, created.get());
+  enable_spell_checking_on_first_input(created->view.get());
   {
     std::lock_guard lock(app.windows_mutex);
     app.windows.push_back(created);
   }
 
-  if (startup_tracing()) g_signal_connect(created->view.get(), "load-changed", G_CALLBACK(trace_first_load), nullptr);
-  webkit_web_view_load_uri(created->view.get(), created->start_page.c_str());
-  trace_startup("load requested");
   // Last before showing: the saved state is applied to the finished, still hidden window
   // (it shows the window itself when the record says visible).
   if (app.builder.window_state) window_state_on_view_ready(app, *created);

@@ -40,5 +40,19 @@ TEST(StartPage, RelativeUrlsNameBundleFiles) {
   EXPECT_EQ(resolve_start_page("/sub/page.html"), "zorvane://localhost/sub/page.html");
 }
 
+TEST(StartPage, OnlyANamedWebHostIsLookedUpEarly) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"https://app.example.org/x?y#z", "app.example.org"},
+      {"http://example.com:8080/", "example.com"},
+      {"http://127.0.0.1:47391/start", std::nullopt},
+      {"https://[::1]/", std::nullopt},
+      {"index.html", std::nullopt},
+      {"zorvane://localhost/index.html", std::nullopt},
+      {"file:///etc/passwd", std::nullopt},
+      {"mailto:someone@example.org", std::nullopt},
+  };
+  for (const auto& [url, host] : cases) EXPECT_EQ(start_host_to_resolve(url), host) << url;
+}
+
 }  // namespace
 }  // namespace zorvane::shell
