@@ -122,6 +122,21 @@ def pss_kib_by_kind(pid):
     return totals
 
 
+def private_kib(pid):
+    """Memory no other process shares (Private_Clean + Private_Dirty) over the process tree: it
+    does not move with what other programs on the machine map of the same libraries, as PSS does."""
+    total = 0
+    for p in descendants(pid):
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith(("Private_Clean:", "Private_Dirty:")):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
 def load():
     with open("/proc/loadavg") as f:
         return " ".join(f.read().split()[:3])
