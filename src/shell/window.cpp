@@ -114,7 +114,9 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
   // The load starts as early as it can, so the page process starts while the window is being
   // finished. The handlers attached below are in place before the main loop runs again, and
   // the load's first signals come from the main loop.
-  if (startup_tracing()) g_signal_connect(created->view.get(), "load-changed", G_CALLBACK(guarded<trace_first_load>), nullptr);
+  if (startup_tracing()) {
+    g_signal_connect(created->view.get(), "load-changed", G_CALLBACK(guarded<trace_first_load>), nullptr);
+  }
   webkit_web_view_load_uri(created->view.get(), created->start_page.c_str());
   trace_startup("load requested");
   attach_download_bar(*created, GTK_BOX(box));
