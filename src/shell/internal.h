@@ -13,9 +13,11 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "shell/core/find_matches.h"
+#include "shell/core/notification_backend.h"
 #include "shell/core/site_permissions.h"
 #include "shell/core/window_state_codec.h"
 #include "shell/gobject_ref.h"
@@ -66,8 +68,22 @@ struct ShownNotification {
   gint64 sent_at = 0;  // monotonic microseconds
 };
 
+// A watch of a name on a bus (g_bus_watch_name_on_connection), ended with its owner.
+struct BusNameWatch {
+  guint id = 0;
+  BusNameWatch() = default;
+  BusNameWatch(const BusNameWatch&) = delete;
+  BusNameWatch& operator=(const BusNameWatch&) = delete;
+  ~BusNameWatch() { reset(); }
+  void reset() {
+    if (id != 0) g_bus_unwatch_name(std::exchange(id, 0));
+  }
+};
+
 struct Notifications {
   GRef<GIcon> icon;
+  NotificationBackendFacts backend;  // whether a body's markup must be escaped
+  BusNameWatch gtk_service;          // org.gtk.Notifications, until GLib's backend is settled
   std::map<std::uint64_t, ShownNotification> shown;  // by the web view's notification number
 };
 

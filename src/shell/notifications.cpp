@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cinttypes>
 
+#include "shell/core/notification_backend.h"
 #include "shell/core/notification_text.h"
 #include "shell/core/user_dirs.h"
 #include "shell/internal.h"
@@ -60,6 +61,71 @@ void on_closed_by_page(WebKitNotification* notification, gpointer data) {
   withdraw(*static_cast<AppState*>(data), webkit_notification_get_id(notification));
 }
 
+// GLib picks its backend on the first notification without saying which; the program follows
+// the same facts to know whether the body reaches a service that reads markup.
+void backend_facts_changed(AppState& app) {
+  Notifications& notifications = app.notifications;
+  if (!notification_backend_settled(notifications.backend)) return;
+  notifications.gtk_service.reset();
+  auto backend = expected_notification_backend(notifications.backend);
+  g_debug("notifications go through GLib's %s backend%s",
+        backend == NotificationBackend::portal ? "portal"
+        : backend == NotificationBackend::gtk  ? "GTK"
+                                               : "freedesktop",
+        backend == NotificationBackend::freedesktop ? ", the body's markup escaped" : "");
+}
+
+void on_gtk_service_owner(AppState& app, bool owned) {
+  note_gtk_service_owner(app.notifications.backend, owned);
+  backend_facts_changed(app);
+}
+
+void on_gtk_service_appeared(GDBusConnection*, const char*, const char*, gpointer data) {
+  on_gtk_service_owner(*static_cast<AppState*>(data), true);
+}
+
+void on_gtk_service_vanished(GDBusConnection*, const char*, gpointer data) {
+  on_gtk_service_owner(*static_cast<AppState*>(data), false);
+}
+
+void on_sandbox_looked_at(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::weak_ptr<AppState>> weak(static_cast<std::weak_ptr<AppState>*>(data));
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GFileInfo) info = g_file_query_info_finish(G_FILE(source), result, &error);
+  if (error && !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND)) {
+    // GLib counts the file only when it can see it.
+    g_debug("taken as outside a sandbox: %s", error->message);
+  }
+  auto app = weak->lock();
+  if (!app) return;
+  app->notifications.backend.sandboxed = info != nullptr;
+  backend_facts_changed(*app);
+}
+
+// The facts GLib's choice of notification backend rests on, found without waiting on the bus
+// or the disk: the environment now, the sandbox file and the GTK service's owner as they answer.
+void watch_backend_facts(AppState& app) {
+  NotificationBackendFacts& facts = app.notifications.backend;
+  const char* requested = g_getenv("GNOTIFICATION_BACKEND");
+  facts.requested = requested ? requested : "";
+  const char* portal = g_getenv("GTK_USE_PORTAL");
+  facts.portal_requested = portal && portal[0] == '1';
+
+  g_autoptr(GFile) sandbox_file = g_file_new_for_path("/.flatpak-info");
+  g_file_query_info_async(sandbox_file, G_FILE_ATTRIBUTE_STANDARD_TYPE, G_FILE_QUERY_INFO_NONE, G_PRIORITY_DEFAULT,
+                          nullptr, guarded<on_sandbox_looked_at>, new std::weak_ptr<AppState>(app.weak_from_this()));
+
+  GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app.application));
+  if (bus == nullptr) {
+    // Without the session bus GLib cannot reach the GTK service either.
+    facts.gtk_service_owned = false;
+    return;
+  }
+  app.notifications.gtk_service.id = g_bus_watch_name_on_connection(
+      bus, "org.gtk.Notifications", G_BUS_NAME_WATCHER_FLAGS_NONE, guarded<on_gtk_service_appeared>,
+      guarded<on_gtk_service_vanished>, &app, nullptr);
+}
+
 gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification, gpointer data) {
   auto& window = *static_cast<Window*>(data);
   AppState& app = *window.app;
@@ -80,12 +146,17 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
   std::string id = notification_id(page_id);
 
   g_autoptr(GNotification) shown = g_notification_new(text.title.c_str());
-  if (!text.body.empty()) g_notification_set_body(shown, text.body.c_str());
+  std::string sent_body = notification_body_for(app.notifications.backend, text.body);
+  if (!sent_body.empty()) g_notification_set_body(shown, sent_body.c_str());
   if (app.notifications.icon) g_notification_set_icon(shown, app.notifications.icon.get());
   std::string action = std::string("app.") + clicked_action;
   g_notification_set_default_action_and_target(shown, action.c_str(), "s", id.c_str());
   g_application_send_notification(G_APPLICATION(app.application), id.c_str(), shown);
   g_debug("notification %" PRIu64 " sent", page_id);
+  if (!app.notifications.backend.chosen) {
+    app.notifications.backend.chosen = true;
+    backend_facts_changed(app);
+  }
 
   auto [entry, added] = app.notifications.shown.try_emplace(page_id);
   if (added) {
@@ -188,6 +259,7 @@ void choose_icon(AppState& app) {
 
 void start_notifications(AppState& app) {
   choose_icon(app);
+  watch_backend_facts(app);
   GSimpleAction* clicked = g_simple_action_new(clicked_action, G_VARIANT_TYPE_STRING);
   g_signal_connect(clicked, "activate", G_CALLBACK(guarded<on_clicked>), &app);
   g_action_map_add_action(G_ACTION_MAP(app.application), G_ACTION(clicked));

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """A stand-in for the desktop's notification service: owns org.freedesktop.Notifications on
 the session bus of DBUS_SESSION_BUS_ADDRESS and records each call as one JSON line in the file
-named by its argument. Prints "ready" once it owns the name. Each line on standard input makes
-it emit a signal as a notification server does when the user acts:
+named by its argument. With --gtk it also plays the GTK notification service
+(org.gtk.Notifications), as a GNOME desktop does. Prints "ready" once it owns its names. Each
+line on standard input makes it emit a signal as a notification server does when the user acts:
 
     invoke <id> <action key>     ActionInvoked
     closed <id> <reason>         NotificationClosed
@@ -30,6 +31,15 @@ INTERFACE = """<node><interface name="org.freedesktop.Notifications">
 </interface></node>"""
 PATH = "/org/freedesktop/Notifications"
 NAME = "org.freedesktop.Notifications"
+
+GTK_INTERFACE = """<node><interface name="org.gtk.Notifications">
+  <method name="AddNotification">
+    <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="a{sv}" direction="in"/>
+  </method>
+  <method name="RemoveNotification"><arg type="s" direction="in"/><arg type="s" direction="in"/></method>
+</interface></node>"""
+GTK_PATH = "/org/gtk/Notifications"
+GTK_NAME = "org.gtk.Notifications"
 
 
 class Service:
@@ -62,6 +72,16 @@ class Service:
             invocation.return_value(None)
             self.emit("NotificationClosed", GLib.Variant("(uu)", (notification_id, 3)))
 
+    def on_gtk_call(self, connection, sender, path, interface, method, parameters, invocation):
+        if method == "AddNotification":
+            app_id, notification_id, notification = parameters.unpack()
+            self.write({"method": method, "app_id": app_id, "id": notification_id,
+                        "title": notification.get("title"), "body": notification.get("body")})
+        elif method == "RemoveNotification":
+            app_id, notification_id = parameters.unpack()
+            self.write({"method": method, "app_id": app_id, "id": notification_id})
+        invocation.return_value(None)
+
     def on_stdin(self, channel, condition):
         line = sys.stdin.readline()
         if not line:
@@ -79,20 +99,27 @@ class Service:
 
 def main():
     service = Service(sys.argv[1])
-    node = Gio.DBusNodeInfo.new_for_xml(INTERFACE)
+    names = {NAME: (PATH, INTERFACE, service.on_call)}
+    if "--gtk" in sys.argv[2:]:
+        names[GTK_NAME] = (GTK_PATH, GTK_INTERFACE, service.on_gtk_call)
+    owned = set()
 
     def on_bus(connection, name):
         service.connection = connection
-        connection.register_object(PATH, node.interfaces[0], service.on_call, None, None)
+        path, interface, on_call = names[name]
+        connection.register_object(path, Gio.DBusNodeInfo.new_for_xml(interface).interfaces[0], on_call, None, None)
 
     def on_name(connection, name):
-        print("ready", flush=True)
+        owned.add(name)
+        if owned == set(names):
+            print("ready", flush=True)
 
     def on_lost(connection, name):
-        print("lost the name", file=sys.stderr, flush=True)
+        print("lost the name", name, file=sys.stderr, flush=True)
         loop.quit()
 
-    Gio.bus_own_name(Gio.BusType.SESSION, NAME, Gio.BusNameOwnerFlags.DO_NOT_QUEUE, on_bus, on_name, on_lost)
+    for name in names:
+        Gio.bus_own_name(Gio.BusType.SESSION, name, Gio.BusNameOwnerFlags.DO_NOT_QUEUE, on_bus, on_name, on_lost)
     GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT, GLib.IOCondition.IN | GLib.IOCondition.HUP,
                       service.on_stdin)
     loop.run()

@@ -378,10 +378,10 @@ class FakeNotifications:
     """The desktop's notification service played by fake_notifications.py on `bus`: what the
     program asked of it, and the user's clicks."""
 
-    def __init__(self, bus, record_path):
+    def __init__(self, bus, record_path, gtk=False):
         self.record_path = record_path
         self.process = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(HERE, "fake_notifications.py"), record_path],
+            ["/usr/bin/python3", os.path.join(HERE, "fake_notifications.py"), record_path] + (["--gtk"] if gtk else []),
             env={"PATH": os.environ.get("PATH", "/usr/bin:/bin"), **bus.env()},
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         if self.process.stdout.readline().strip() != "ready":
@@ -474,7 +474,8 @@ class AppTest(unittest.TestCase):
         self.addCleanup(bus.close)
         return bus
 
-    def fake_notifications(self, bus):
-        fake = FakeNotifications(bus, os.path.join(self.home, "notification-calls.jsonl"))
+    def fake_notifications(self, bus, gtk=False):
+        """The desktop's notification service; with `gtk`, also the GTK one, as on GNOME."""
+        fake = FakeNotifications(bus, os.path.join(self.home, "notification-calls.jsonl"), gtk)
         self.addCleanup(fake.close)
         return fake

@@ -1,6 +1,7 @@
 """Notifications of the wrapped site on the desktop: sent to a fake notification service on a
 private session bus with the page's title and body and the app's name and icon; a click
-presents the window and reaches the page; closed by the page or left with it, withdrawn."""
+presents the window and reaches the page; closed by the page or left with it, withdrawn. A
+body's markup is escaped for the freedesktop service only, which may read it as markup."""
 import os
 import unittest
 
@@ -39,7 +40,6 @@ class NotificationsTest(harness.AppTest):
         self.server.route_handler("/go", lambda handler: handler._send(
             200, {"Content-Type": "text/plain"}, b"go" if self.go else b""))
         self.bus = self.session_bus()
-        self.service = self.fake_notifications(self.bus)
 
     def allow(self, *origins):
         """The user allowed these origins before (WebKit takes a request only from a user's
@@ -49,7 +49,8 @@ class NotificationsTest(harness.AppTest):
         with open(os.path.join(folder, "site-permissions"), "w") as f:
             f.writelines(f"allow notifications {origin}\n" for origin in origins)
 
-    def start(self, on_go, extra="", allowed=(ORIGIN,)):
+    def start(self, on_go, extra="", allowed=(ORIGIN,), gtk_service=False):
+        self.service = self.fake_notifications(self.bus, gtk=gtk_service)
         self.allow(*allowed)
         self.server.route("/start", page(NOTIFY_ON_GO % on_go + extra))
         app = self.start_app(env={**self.bus.env(), "G_MESSAGES_DEBUG": "zorvane-notifications"})
@@ -79,6 +80,25 @@ class NotificationsTest(harness.AppTest):
         sent = sorted(call["id"] for call in self.service.calls("Notify"))
         wait_until(lambda: sorted(call["id"] for call in self.service.calls("CloseNotification")) == sent,
                    message=f"CloseNotification for {sent}")
+
+    def test_markup_in_a_body_reaches_the_freedesktop_service_as_text(self):
+        # No GTK notification service on the bus: GLib hands the body to a service that may
+        # read markup, so the page's tags, links and ampersands arrive as entities.
+        self.start("""notify('<b>t</b> & co', {body: '<b>x</b> & <a href="http://e/">y</a>'});""")
+        self.go = True
+        sent = self.service.wait_call("Notify")
+        self.assertEqual(sent["body"], '&lt;b&gt;x&lt;/b&gt; &amp; &lt;a href="http://e/"&gt;y&lt;/a&gt;')
+        self.assertEqual(sent["summary"], "<b>t</b> & co")  # a title is never markup
+
+    def test_with_the_gtk_service_on_the_bus_a_body_reaches_it_as_typed(self):
+        # As on GNOME: GLib uses the GTK service, which shows the body as text.
+        self.start("""notify('<b>t</b>', {body: '<b>x</b> & <a href="http://e/">y</a>'});""", gtk_service=True)
+        self.go = True
+        sent = self.service.wait_call("AddNotification")
+        self.assertEqual(sent["app_id"], APPLICATION_ID)
+        self.assertEqual(sent["body"], '<b>x</b> & <a href="http://e/">y</a>')
+        self.assertEqual(sent["title"], "<b>t</b>")
+        self.assertEqual(self.service.calls("Notify"), [])
 
     def test_a_click_presents_the_window_closed_to_minimised_and_the_page_sees_it(self):
         app = self.start("notify('New mail', {body: 'From Ann'});")
