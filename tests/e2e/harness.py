@@ -349,6 +349,17 @@ def install_fake_url_handler(home):
     return record
 
 
+def _reap(process):
+    """Waits for a helper process asked to leave, killing it when it does not, and closes its
+    output pipe."""
+    try:
+        process.wait(5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(5)
+    process.stdout.close()
+
+
 class SessionBus:
     """A private D-Bus session bus; the program runs without one unless given its env()."""
 
@@ -366,12 +377,7 @@ class SessionBus:
 
     def close(self):
         self.process.terminate()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait(5)
-        self.process.stdout.close()
+        _reap(self.process)
 
 
 class FakeNotifications:
@@ -410,13 +416,8 @@ class FakeNotifications:
         self.act("invoke", notification_id, "default")
 
     def close(self):
-        self.process.stdin.close()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait(5)
-        self.process.stdout.close()
+        self.process.stdin.close()  # its end of input: the service leaves
+        _reap(self.process)
 
 
 def read_lines(path):
@@ -468,6 +469,13 @@ class AppTest(unittest.TestCase):
 
     def wait_report(self, name, timeout=10.0, count=1):
         return self.server.wait_report(name, timeout, count)
+
+    def wait_download(self, name, timeout=15.0):
+        """The bytes of Downloads/<name> once it is there (waits for it)."""
+        path = os.path.join(self.downloads, name)
+        wait_until(lambda: os.path.exists(path), timeout, message=name)
+        with open(path, "rb") as f:
+            return f.read()
 
     def session_bus(self):
         bus = SessionBus()

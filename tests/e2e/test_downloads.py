@@ -23,12 +23,6 @@ class DownloadsTest(harness.AppTest):
     def wait_toasts(self, count):
         return [self.wait_report("toast", count=i) for i in range(1, count + 1)]
 
-    def wait_file(self, name):
-        path = os.path.join(self.downloads, name)
-        harness.wait_until(lambda: os.path.exists(path), 10, message=name)
-        with open(path, "rb") as f:
-            return f.read()
-
     def test_link_to_a_pdf_is_saved_with_chinese_toasts(self):
         self.server.route("/files/report.pdf", PDF_BYTES, content_type="application/pdf")
         self.server.route("/start", page(TOAST_PROBE + "<a id='link' href='/files/report.pdf'>report</a>"
@@ -37,7 +31,7 @@ class DownloadsTest(harness.AppTest):
             f.write(b"the user's own file")
         self.start_app(env={"LANG": "zh_CN.UTF-8"})
         self.assertEqual(self.wait_toasts(2), ["开始下载中~", "下载成功，已保存到下载目录~"])
-        self.assertEqual(self.wait_file("report-1.pdf"), PDF_BYTES)
+        self.assertEqual(self.wait_download("report-1.pdf"), PDF_BYTES)
         with open(os.path.join(self.downloads, "report.pdf"), "rb") as f:
             self.assertEqual(f.read(), b"the user's own file")
         # Fetched by the program's own client: no user agent of the web view, no cookies.
@@ -72,7 +66,7 @@ class DownloadsTest(harness.AppTest):
         self.assertEqual(sorted(self.wait_toasts(4)),
                          sorted(["Start downloading~", "Download successful, saved to download directory~",
                                  "Start downloading~", "Download failed, please check your network connection~"]))
-        self.assertEqual(self.wait_file("data-1.csv"), body)
+        self.assertEqual(self.wait_download("data-1.csv"), body)
         self.assertFalse(os.path.exists(os.path.join(self.home, "outside.csv")))  # the link was not followed
         harness.wait_until(lambda: sorted(os.listdir(self.downloads)) == ["data-1.csv", "data.csv"], 5,
                            message="nothing left of the broken download")
@@ -223,7 +217,7 @@ class DownloadsTest(harness.AppTest):
         self.assertLess(self.wait_line(app, "export.csv"), 100)
         self.assertEqual(self.wait_toasts(2), ["Start downloading~",
                                                "Download successful, saved to download directory~"])
-        self.assertEqual(self.wait_file("export.csv"), b"s" * 1500000)
+        self.assertEqual(self.wait_download("export.csv"), b"s" * 1500000)
 
     def test_clicking_the_toast_of_a_saved_download_shows_it_in_the_file_manager(self):
         # A private session bus, watched for the file manager's ShowItems call.
@@ -239,7 +233,7 @@ class DownloadsTest(harness.AppTest):
                                          "<script>addEventListener('load', () => document.getElementById('link').click());</script>"))
         app = self.start_app(env={"DBUS_SESSION_BUS_ADDRESS": address})
         self.assertEqual(self.wait_toasts(2)[1], "Download successful, saved to download directory~")
-        self.wait_file("report.pdf")
+        self.wait_download("report.pdf")
         # The toast sits at the bottom right of the page.
         app.display.run("xdotool", "windowmove", "--sync", app.window(), "0", "0", check=False)
         x, y, width, height = app.geometry()

@@ -91,12 +91,6 @@ class SandboxTest(harness.AppTest):
                           headers={"Content-Disposition": 'attachment; filename="data.csv"'})
         self.server.route("/start", page(PAGE))
 
-    def wait_file(self, name):
-        path = os.path.join(self.downloads, name)
-        harness.wait_until(lambda: os.path.exists(path), 15, message=name)
-        with open(path, "rb") as f:
-            return f.read()
-
     def test_an_unprivileged_user_gets_page_processes_in_bubblewrap_with_the_bridge_and_downloads(self):
         launcher, uid, gid = unprivileged_launcher()
         for folder, _subfolders, files in os.walk(self.home):
@@ -109,8 +103,8 @@ class SandboxTest(harness.AppTest):
         except AssertionError as error:
             self.fail(f"{error}\nThe program's standard error:\n{app.stderr}")
         self.assertEqual(bridge, "resolved")
-        self.assertEqual(self.wait_file("report.pdf"), PDF_BYTES)
-        self.assertEqual(self.wait_file("data.csv"), b"id,name\n1,one\n" * 500)
+        self.assertEqual(self.wait_download("report.pdf"), PDF_BYTES)
+        self.assertEqual(self.wait_download("data.csv"), b"id,name\n1,one\n" * 500)
         self.assertEqual(os.stat(os.path.join(self.downloads, "data.csv")).st_uid, uid)
 
         processes = page_processes(app.process.pid)
@@ -129,7 +123,7 @@ class SandboxTest(harness.AppTest):
         self.route_pages()
         app = self.start_app(launcher=launcher)
         self.assertEqual(self.wait_report("bridge"), "resolved")
-        self.assertEqual(self.wait_file("data.csv"), b"id,name\n1,one\n" * 500)
+        self.assertEqual(self.wait_download("data.csv"), b"id,name\n1,one\n" * 500)
         for pid, between in page_processes(app.process.pid):
             self.assertEqual(between, [], pid)
         lines = [line for line in app.stderr.splitlines() if "sandbox" in line]
@@ -141,7 +135,7 @@ class SandboxTest(harness.AppTest):
         self.route_pages()
         app = self.start_app()
         self.assertEqual(self.wait_report("bridge"), "resolved")
-        self.assertEqual(self.wait_file("data.csv"), b"id,name\n1,one\n" * 500)
+        self.assertEqual(self.wait_download("data.csv"), b"id,name\n1,one\n" * 500)
         processes = page_processes(app.process.pid)
         self.assertTrue(processes, "no page process found")
         for pid, between in processes:
