@@ -162,10 +162,12 @@ class SettingsFolderTest(WorkFolder):
         self.assertEqual(hosts, {"external_download_hosts": [], "external_target_hosts": []})
 
         # The folder carries its asset bundle: the build's embedding step finds it inside.
-        listed = subprocess.run([sys.executable, os.path.join(ROOT, "cmake", "embed.py"), "--list-deps", folder],
-                                capture_output=True, text=True, check=True).stdout.split()
-        self.assertEqual(listed, [os.path.join(folder, "dist", "index.html")])
-        with open(os.path.join(ROOT, "dist", "index.html"), "rb") as original, open(listed[0], "rb") as copy:
+        bundle = subprocess.run([sys.executable, os.path.join(ROOT, "cmake", "embed.py"), "--dist-dir", folder],
+                                capture_output=True, text=True, check=True).stdout.strip()
+        self.assertEqual(bundle, os.path.join(folder, "dist"))
+        self.assertEqual(os.listdir(bundle), ["index.html"])
+        with open(os.path.join(ROOT, "dist", "index.html"), "rb") as original, \
+                open(os.path.join(bundle, "index.html"), "rb") as copy:
             self.assertEqual(original.read(), copy.read())
         self.assertEqual(sorted(os.listdir(self.work)), ["app"], "no temporary folder left")
 
