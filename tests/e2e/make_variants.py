@@ -6,7 +6,8 @@ make_variants.py OUT_DIR
 
 A folder's files are rewritten only when their content changes, so a reconfigure rebuilds
 only the programs whose settings changed. Paths inside the settings (the icon, the asset
-bundle) are made absolute, since the folders are written elsewhere.
+bundle) are rewritten relative to the folder written, which lies elsewhere; relative, so that
+the generated sources are the same in every clone and the compiler cache serves them.
 """
 import json
 import os
@@ -38,13 +39,13 @@ def override(document, path, value, where):
         fail(f"{where}: {path} names nothing in the default settings")
 
 
-def absolute_paths(shell):
+def relocate_paths(shell, folder):
     for keys in PATH_KEYS:
         node = shell
         for key in keys[:-1]:
             node = node.get(key, {})
         if keys[-1] in node:
-            node[keys[-1]] = os.path.normpath(os.path.join(BASE, node[keys[-1]]))
+            node[keys[-1]] = os.path.relpath(os.path.join(BASE, node[keys[-1]]), folder)
 
 
 def write_if_changed(path, text):
@@ -75,8 +76,8 @@ def main(out_dir):
         for name, changes in overrides.items():
             for path, value in changes.items():
                 override(documents[name], path, value, f"{variant}/{name}")
-        absolute_paths(documents["shell.json"])
         folder = os.path.join(out_dir, variant)
+        relocate_paths(documents["shell.json"], folder)
         os.makedirs(folder, exist_ok=True)
         for name, document in documents.items():
             write_if_changed(os.path.join(folder, name), json.dumps(document, indent=2, ensure_ascii=False) + "\n")

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/kova_config.h"
+#include "../support/source_dir.h"
 
 namespace zorvane {
 namespace {
@@ -42,7 +43,7 @@ TEST(KovaConfig, ReadsEveryFieldAndTakesTheBuildSystemsValue) {
 
 TEST(KovaConfig, TheRepositorysOwnDocumentsLoad) {
   auto read = [](const char* name) {
-    std::ifstream file(std::string(ZORVANE_SOURCE_DIR "/settings/") + name);
+    std::ifstream file(zorvane::testing::source_path(std::string("/settings/") + name));
     return std::string(std::istreambuf_iterator<char>(file), {});
   };
   auto loaded = load_kova_config(read("kova.json"), read("shell.json"));
@@ -118,7 +119,7 @@ TEST(KovaConfig, ShellSettingsMayLackTheProductName) {
 // The build's reader (cmake/shell_settings.py) is tested with the same table
 // (tests/tools/test_shell_settings.py): both refuse exactly the same documents.
 TEST(KovaConfig, ShellSettingsRefuseWhatTheBuildRefuses) {
-  std::ifstream file(ZORVANE_SOURCE_DIR "/tests/support/shell_json_cases.json");
+  std::ifstream file(zorvane::testing::source_path("/tests/support/shell_json_cases.json"));
   ASSERT_TRUE(file) << "the shared table of shell.json cases is missing";
   std::stringstream text;
   text << file.rdbuf();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/source_dir.h"
 #include "util/callback_guard.h"
 
 namespace zorvane {
@@ -64,7 +65,7 @@ TEST(DebugSelection, SelectsTheDomainsOfTheNamedModulesOnly) {
 TEST(DebugSelection, EveryLogDomainInTheSourcesIsAModuleAndEveryModuleIsUsed) {
   const std::regex domain_line(R"re(#define G_LOG_DOMAIN "zorvane-([a-z-]+)")re");
   std::set<std::string> used;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(ZORVANE_SOURCE_DIR "/src")) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(zorvane::testing::source_path("/src"))) {
     if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
     std::ifstream file(entry.path());
     std::stringstream text;
