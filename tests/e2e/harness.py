@@ -30,6 +30,10 @@ OTHER_ORIGIN = f"http://localhost:{PORT}"  # the same server under a second name
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 BUILD_DIR = os.environ.get("ZORVANE_BUILD_DIR", os.path.join(REPO, "build"))
+# What a user's HOME keeps from one start to the next and every case's fresh HOME would make
+# again: the graphics driver's compiled shaders and GStreamer's plugin registry. Shared by
+# the cases, as a user's second start finds them (10 % of a case's processor time).
+USER_CACHES = os.path.join(BUILD_DIR, "e2e-user-caches")
 
 REPORT_SCRIPT = """<script>
 function report(name, value) {
@@ -243,6 +247,10 @@ class App:
         self.display = display
         self.home = home
         env = display.env({"HOME": home, "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11"})
+        if not launcher:  # another user could not write the shared caches
+            os.makedirs(USER_CACHES, exist_ok=True)
+            env.update({"MESA_SHADER_CACHE_DIR": os.path.join(USER_CACHES, "mesa"),
+                        "GST_REGISTRY": os.path.join(USER_CACHES, "gstreamer-registry.bin")})
         env.update(env_extra or {})
         env = {k: v for k, v in env.items() if v is not None}
         self.stderr_path = os.path.join(home, ".zorvane-stderr")
