@@ -126,7 +126,9 @@ class TestServer:
             do_GET = do_POST = do_HEAD = _answer
 
         self.httpd = _Server(("127.0.0.1", PORT), Handler)
-        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        # shutdown() waits for the loop's next look at its flag: every 0.5 s by default,
+        # half a second at the end of every case.
+        self.thread = threading.Thread(target=self.httpd.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True)
         self.thread.start()
 
     def route(self, path, body, content_type="text/html; charset=utf-8", status=200, headers=None):
