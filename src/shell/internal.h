@@ -103,7 +103,8 @@ struct AppState : std::enable_shared_from_this<AppState> {
 };
 
 // Runs `work` on the main loop; FIFO for calls from one thread. Returns at once. On the main
-// thread while the loop runs, `work` runs at once; once the loop has ended, queued work never runs.
+// thread while the loop runs, `work` runs at once; once the loop has ended, queued work never
+// runs, except during the exit's brief wait for the notification service (notifications.cpp).
 void run_on_main(std::function<void()> work);
 
 // A shared owner of `object`, which holds GObject references: whichever thread lets go of it

@@ -36,6 +36,37 @@ gboolean withdraw_late(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// The service answers a peer's calls in order, so once it has answered a ping it has answered
+// every sending before it, and GLib has read those answers before the ping's. Runs the main
+// loop until then, at most `exit_wait_milliseconds`; false when the service was not reached.
+constexpr guint exit_wait_milliseconds = 1000;
+
+struct ServiceWait {
+  bool done = false;
+  bool answered = false;
+};
+
+void on_service_pinged(GObject* source, GAsyncResult* result, gpointer data) {
+  auto& wait = *static_cast<ServiceWait*>(data);
+  wait.done = true;
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  if (!reply) g_debug("the notification service did not answer at the exit: %s", error->message);
+  wait.answered = reply != nullptr;
+}
+
+bool wait_for_notification_service(GApplication* application) {
+  GDBusConnection* bus = g_application_get_dbus_connection(application);
+  if (!bus) return false;
+  ServiceWait wait;
+  g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                         "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                         exit_wait_milliseconds, nullptr, guarded<on_service_pinged>, &wait);
+  // The call's own time-out ends the wait: its callback always runs, on this loop.
+  while (!wait.done) g_main_context_iteration(nullptr, TRUE);
+  return wait.answered;
+}
+
 void withdraw_again_later(AppState& app, const std::string& id) {
   for (guint delay : withdraw_again_milliseconds) {
     g_timeout_add_full(G_PRIORITY_DEFAULT, delay, guarded<withdraw_late>, new LateWithdrawal{app.weak_from_this(), id},
@@ -289,8 +320,18 @@ void refuse_notifications(WebKitWebView* view) {
 
 void withdraw_all_notifications(AppState& app) {
   std::vector<std::uint64_t> all;
-  for (const auto& entry : app.notifications.shown) all.push_back(entry.first);
+  std::vector<std::string> recent;
+  const gint64 now = g_get_monotonic_time();
+  for (const auto& [page_id, shown] : app.notifications.shown) {
+    all.push_back(page_id);
+    if (now - shown.sent_at < recent_microseconds) recent.push_back(notification_id(page_id));
+  }
   for (std::uint64_t page_id : all) withdraw(app, page_id);
+  // At the exit the later withdrawals never run: wait instead, briefly, for the service to
+  // have answered every sending, then withdraw the recent ones again.
+  if (!recent.empty() && app.application && wait_for_notification_service(G_APPLICATION(app.application))) {
+    for (const auto& id : recent) g_application_withdraw_notification(G_APPLICATION(app.application), id.c_str());
+  }
 }
 
 }  // namespace zorvane::shell

@@ -12,16 +12,23 @@ from harness import page
 
 # Every toast the program shows is also reported; the component script defines kovaToast
 # once the document is parsed, so the wrapper goes in at load.
+# Each toast is reported with the time it was shown: two reports sent close together may
+# reach the server in either order.
 TOAST_PROBE = """<script>addEventListener('load', () => {
   const show = window.kovaToast;
-  window.kovaToast = (...args) => { navigator.sendBeacon('/report/toast', JSON.stringify(args[0])); show(...args); };
+  window.kovaToast = (...args) => {
+    navigator.sendBeacon('/report/toast', JSON.stringify([performance.timeOrigin + performance.now(), args[0]]));
+    show(...args);
+  };
 });</script>"""
 PDF_BYTES = bytes(range(256)) * 64 + b"%%EOF"
 
 
 class DownloadsTest(harness.AppTest):
     def wait_toasts(self, count):
-        return [self.wait_report("toast", count=i) for i in range(1, count + 1)]
+        """The texts of the first `count` toasts, in the order they were shown."""
+        self.wait_report("toast", count=count)
+        return [text for _, text in sorted(self.server.reports["toast"])[:count]]
 
     def test_link_to_a_pdf_is_saved_with_chinese_toasts(self):
         self.server.route("/files/report.pdf", PDF_BYTES, content_type="application/pdf")

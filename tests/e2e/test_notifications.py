@@ -25,8 +25,11 @@ function notify(title, options) {
   return n;
 }
 report('permission', Notification.permission);
+// A slow answer lets the next tick ask again before the first has its answer: only one acts.
+let went = false;
 const poll = setInterval(async () => {
-  if (await (await fetch('/go')).text() !== 'go') return;
+  if (await (await fetch('/go')).text() !== 'go' || went) return;
+  went = true;
   clearInterval(poll);
   %s
 }, 100);
