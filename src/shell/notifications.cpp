@@ -74,9 +74,10 @@ void withdraw_again_later(AppState& app, const std::string& id) {
   }
 }
 
-void withdraw(AppState& app, std::uint64_t page_id) {
+// Whether it was one sent recently, which is withdrawn again later.
+bool withdraw(AppState& app, std::uint64_t page_id) {
   auto found = app.notifications.shown.find(page_id);
-  if (found == app.notifications.shown.end()) return;
+  if (found == app.notifications.shown.end()) return false;
   g_signal_handler_disconnect(found->second.notification.get(), found->second.closed_handler);
   bool recent = g_get_monotonic_time() - found->second.sent_at < recent_microseconds;
   app.notifications.shown.erase(found);
@@ -86,6 +87,7 @@ void withdraw(AppState& app, std::uint64_t page_id) {
     if (recent) withdraw_again_later(app, id);
   }
   g_debug("notification %" PRIu64 " withdrawn", page_id);
+  return recent;
 }
 
 void on_closed_by_page(WebKitNotification* notification, gpointer data) {
@@ -100,10 +102,10 @@ void backend_facts_changed(AppState& app) {
   notifications.gtk_service.reset();
   auto backend = expected_notification_backend(notifications.backend);
   g_debug("notifications go through GLib's %s backend%s",
-        backend == NotificationBackend::portal ? "portal"
-        : backend == NotificationBackend::gtk  ? "GTK"
-                                               : "freedesktop",
-        backend == NotificationBackend::freedesktop ? ", the body's markup escaped" : "");
+          backend == NotificationBackend::portal ? "portal"
+          : backend == NotificationBackend::gtk  ? "GTK"
+                                                 : "freedesktop",
+          backend == NotificationBackend::freedesktop ? ", the body's markup escaped" : "");
 }
 
 void on_gtk_service_owner(AppState& app, bool owned) {
@@ -320,13 +322,11 @@ void refuse_notifications(WebKitWebView* view) {
 
 void withdraw_all_notifications(AppState& app) {
   std::vector<std::uint64_t> all;
+  for (const auto& entry : app.notifications.shown) all.push_back(entry.first);
   std::vector<std::string> recent;
-  const gint64 now = g_get_monotonic_time();
-  for (const auto& [page_id, shown] : app.notifications.shown) {
-    all.push_back(page_id);
-    if (now - shown.sent_at < recent_microseconds) recent.push_back(notification_id(page_id));
+  for (std::uint64_t page_id : all) {
+    if (withdraw(app, page_id)) recent.push_back(notification_id(page_id));
   }
-  for (std::uint64_t page_id : all) withdraw(app, page_id);
   // At the exit the later withdrawals never run: wait instead, briefly, for the service to
   // have answered every sending, then withdraw the recent ones again.
   if (!recent.empty() && app.application && wait_for_notification_service(G_APPLICATION(app.application))) {
