@@ -12,8 +12,8 @@
 #include <string>
 
 #include "../tests/support/local_http_server.h"
-#include "app/invoke/commands.h"
-#include "app/invoke/params.h"
+#include "core/commands.h"
+#include "core/params.h"
 
 namespace {
 

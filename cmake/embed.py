@@ -183,7 +183,7 @@ def main(argv):
     root = dist_dir(settings_dir, shell)
     files = dist_files(root)
 
-    lines = ['#include "app/embedded.h"', "", "namespace zorvane::embedded {", "namespace {"]
+    lines = ['#include "program/embedded.h"', "", "namespace zorvane::embedded {", "namespace {"]
     for name, data in blobs.items():
         lines.append(f"const unsigned char {name}_bytes[] = {c_bytes(data)};")
     brotli = Brotli() if files else None

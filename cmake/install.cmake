@@ -19,7 +19,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   "${ZORVANE_APP_FILES_SCRIPT}" "${ZORVANE_SETTINGS_DIR}/shell.json" "${ZORVANE_SETTINGS_DIR}/kova.json")
 
 pkg_check_modules(GDK_PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
-add_executable(zorvane-scale-icon "${CMAKE_SOURCE_DIR}/src/tools/scale_icon.cpp")
+add_executable(zorvane-scale-icon "${CMAKE_SOURCE_DIR}/cmake/scale_icon.cpp")
 target_link_libraries(zorvane-scale-icon PRIVATE PkgConfig::GDK_PIXBUF)
 
 set(icon_sizes 16 24 32 48 64 128 256 512)

@@ -1,6 +1,6 @@
 """The strict reader of a settings folder's shell.json, for the build's tools.
 
-It keeps the rules of the program's own reader (src/app/kova_config.cpp, parse_shell_settings)
+It keeps the rules of the program's own reader (src/core/kova_config.cpp, parse_shell_settings)
 so that the build refuses every document the program would refuse: one JSON value of UTF-8
 text and nothing after it, no key twice in one object, no NaN or Infinity, no unpaired
 surrogate escape, and for each key the build or the program reads, the right type. Missing

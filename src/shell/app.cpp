@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/core/start_page.h"
-#include "shell/core/startup_trace.h"
-#include "shell/core/user_dirs.h"
+#include "core/start_page.h"
+#include "core/startup_trace.h"
+#include "core/user_dirs.h"
 #include "shell/internal.h"
 
 namespace zorvane::shell {

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <string>
 
-#include "shell/core/asset_path.h"
-#include "shell/core/start_page.h"
+#include "core/asset_path.h"
+#include "core/start_page.h"
 #include "shell/internal.h"
 
 namespace zorvane::shell {

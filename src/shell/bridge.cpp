@@ -13,10 +13,10 @@
 #include <string>
 #include <system_error>
 
-#include "shell/core/bridge_policy.h"
-#include "shell/core/bridge_protocol.h"
-#include "shell/core/install_layout.h"
-#include "shell/core/open_address.h"
+#include "core/bridge_policy.h"
+#include "core/bridge_protocol.h"
+#include "core/install_layout.h"
+#include "core/open_address.h"
 #include "shell/internal.h"
 
 namespace zorvane::shell {

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "shell/core/download_progress.h"
+#include "core/download_progress.h"
 #include "shell/internal.h"
 
 namespace zorvane::shell {

@@ -5,7 +5,7 @@
 #include <deque>
 #include <string_view>
 
-#include "shell/core/find_matches.h"
+#include "core/find_matches.h"
 #include "shell/internal.h"
 
 namespace zorvane::shell {

@@ -3,7 +3,7 @@
 
 #define G_LOG_DOMAIN "zorvane-instance"
 
-#include "shell/core/menu_items.h"
+#include "core/menu_items.h"
 #include "shell/internal.h"
 
 namespace zorvane::shell {

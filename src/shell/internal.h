@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "shell/core/find_matches.h"
-#include "shell/core/notification_backend.h"
-#include "shell/core/site_permissions.h"
-#include "shell/core/window_state_codec.h"
+#include "core/find_matches.h"
+#include "core/notification_backend.h"
+#include "core/site_permissions.h"
+#include "core/window_state_codec.h"
 #include "shell/gobject_ref.h"
 #include "shell/shell.h"
 #include "util/callback_guard.h"

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "page_globals.h"
-#include "shell/core/error_page.h"
-#include "shell/core/page_recovery.h"
+#include "core/error_page.h"
+#include "core/page_recovery.h"
 #include "shell/internal.h"
 #include "util/js_string.h"
 #include "util/ui_language.h"

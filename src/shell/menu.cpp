@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/core/menu_items.h"
+#include "core/menu_items.h"
 #include "shell/internal.h"
 
 namespace zorvane::shell {

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cinttypes>
 
-#include "shell/core/notification_backend.h"
-#include "shell/core/notification_text.h"
-#include "shell/core/user_dirs.h"
+#include "core/notification_backend.h"
+#include "core/notification_text.h"
+#include "core/user_dirs.h"
 #include "shell/internal.h"
 
 namespace zorvane::shell {

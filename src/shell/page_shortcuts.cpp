@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "shell/core/find_matches.h"
+#include "core/find_matches.h"
 #include "shell/internal.h"
 
 namespace zorvane::shell {

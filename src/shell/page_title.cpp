@@ -1,6 +1,6 @@
 // The window's title follows the page's title.
 
-#include "shell/core/page_recovery.h"
+#include "core/page_recovery.h"
 #include "shell/internal.h"
 
 namespace zorvane::shell {

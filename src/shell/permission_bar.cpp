@@ -7,7 +7,7 @@
 
 #include <deque>
 
-#include "shell/core/site_permissions.h"
+#include "core/site_permissions.h"
 #include "shell/internal.h"
 
 namespace zorvane::shell {

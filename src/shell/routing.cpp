@@ -9,7 +9,7 @@
 #include <array>
 #include <string>
 
-#include "shell/core/navigation_rules.h"
+#include "core/navigation_rules.h"
 #include "shell/internal.h"
 
 namespace zorvane::shell {

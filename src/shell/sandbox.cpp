@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "shell/core/sandbox.h"
+#include "core/sandbox.h"
 #include "shell/internal.h"
 
 namespace zorvane::shell {

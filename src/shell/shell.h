@@ -25,7 +25,7 @@
 //   the shell stops the program only where run() says so.
 // - The display-free rules a backend applies (the remote access rule, the bridge's
 //   decisions and replies, routing, window-state arithmetic, asset paths) live in
-//   shell/core/, so a second backend reuses them and implements only the toolkit part.
+//   core/, so a second backend reuses them and implements only the toolkit part.
 
 #include <filesystem>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #define G_LOG_DOMAIN "zorvane-spelling"
 
-#include "shell/core/spelling_languages.h"
+#include "core/spelling_languages.h"
 #include "shell/internal.h"
 
 namespace zorvane::shell {

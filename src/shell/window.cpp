@@ -1,8 +1,8 @@
 #include <cmath>
 
 #include "shell/internal.h"
-#include "shell/core/start_page.h"
-#include "shell/core/startup_trace.h"
+#include "core/start_page.h"
+#include "core/startup_trace.h"
 
 namespace zorvane::shell {
 namespace {

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/core/user_dirs.h"
-#include "shell/core/window_state_logic.h"
+#include "core/user_dirs.h"
+#include "core/window_state_logic.h"
 #include "shell/internal.h"
 
 namespace zorvane::shell {

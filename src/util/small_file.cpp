@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "util/os_error.h"
-#include "util/unnamed_file.h"
+#include "util/unique_fd.h"
 
 namespace zorvane {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "shell/core/access_rule.h"
+#include "core/access_rule.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "shell/core/asset_path.h"
+#include "core/asset_path.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto key = zorvane::shell::asset_key(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "shell/core/notification_text.h"
+#include "core/notification_text.h"
 #include "util/utf8.h"
 
 namespace {

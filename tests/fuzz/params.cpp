@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/invoke/params.h"
+#include "core/params.h"
 #include "fuzz_check.h"
 #include "util/utf8.h"
 

@@ -1,11 +1,11 @@
-#include "shell/core/access_rule.h"
+#include "core/access_rule.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "shell/core/open_address.h"
+#include "core/open_address.h"
 
 namespace zorvane::shell {
 namespace {

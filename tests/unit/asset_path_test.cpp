@@ -1,8 +1,8 @@
-#include "shell/core/asset_path.h"
+#include "core/asset_path.h"
 
 #include <gtest/gtest.h>
 
-#include "shell/core/start_page.h"
+#include "core/start_page.h"
 
 namespace zorvane::shell {
 namespace {

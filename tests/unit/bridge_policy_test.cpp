@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/core/bridge_policy.h"
+#include "core/bridge_policy.h"
 
 namespace zorvane::shell {
 namespace {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <map>
 
-#include "shell/core/user_dirs.h"
+#include "core/user_dirs.h"
 #include "../support/temp_folder.h"
-#include "app/data_dir.h"
+#include "core/data_dir.h"
 
 namespace zorvane {
 namespace {

@@ -17,9 +17,9 @@
 
 #include "../support/local_http_server.h"
 #include "../support/temp_folder.h"
-#include "app/invoke/commands.h"
-#include "app/invoke/saved_downloads.h"
-#include "util/unnamed_file.h"
+#include "core/commands.h"
+#include "core/saved_downloads.h"
+#include "core/unnamed_file.h"
 
 namespace zorvane {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "../support/temp_folder.h"
-#include "util/check_file_or_append.h"
-#include "util/download_message.h"
+#include "core/check_file_or_append.h"
+#include "core/download_message.h"
 #include "util/js_string.h"
 
 namespace zorvane {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/invoke/params.h"
+#include "core/params.h"
 
 namespace zorvane {
 namespace {

@@ -1,7 +1,7 @@
 // The progress line's text and pace.
 #include <gtest/gtest.h>
 
-#include "shell/core/download_progress.h"
+#include "core/download_progress.h"
 
 namespace zorvane::shell {
 namespace {

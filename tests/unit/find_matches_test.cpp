@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/core/find_matches.h"
+#include "core/find_matches.h"
 
 namespace zorvane::shell {
 namespace {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "shell/core/install_layout.h"
+#include "core/install_layout.h"
 
 namespace zorvane {
 namespace {

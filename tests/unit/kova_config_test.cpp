@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/kova_config.h"
+#include "core/kova_config.h"
 #include "../support/source_dir.h"
 
 namespace zorvane {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/menu/menu.h"
-#include "shell/core/menu_items.h"
+#include "core/menu.h"
+#include "core/menu_items.h"
 
 namespace zorvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/core/navigation_rules.h"
+#include "core/navigation_rules.h"
 
 #include <gtest/gtest.h>
 

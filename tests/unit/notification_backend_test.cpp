@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/core/notification_backend.h"
+#include "core/notification_backend.h"
 
 namespace zorvane::shell {
 namespace {

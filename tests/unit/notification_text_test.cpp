@@ -1,7 +1,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include "shell/core/notification_text.h"
+#include "core/notification_text.h"
 
 namespace zorvane::shell {
 namespace {

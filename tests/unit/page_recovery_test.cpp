@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/core/error_page.h"
-#include "shell/core/page_recovery.h"
+#include "core/error_page.h"
+#include "core/page_recovery.h"
 
 namespace zorvane::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/core/sandbox.h"
+#include "core/sandbox.h"
 
 #include <gtest/gtest.h>
 

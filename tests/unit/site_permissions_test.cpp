@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/core/site_permissions.h"
+#include "core/site_permissions.h"
 #include "../support/temp_folder.h"
 
 namespace zorvane::shell {

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "shell/core/spelling_languages.h"
+#include "core/spelling_languages.h"
 
 namespace zorvane::shell {
 namespace {

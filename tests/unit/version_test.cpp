@@ -1,4 +1,4 @@
-#include "shell/core/version.h"
+#include "core/version.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "shell/core/window_state_codec.h"
+#include "core/window_state_codec.h"
 
 namespace zorvane::shell {
 namespace {

@@ -10,7 +10,7 @@
 #include <future>
 #include <iterator>
 
-#include "shell/core/window_state_logic.h"
+#include "core/window_state_logic.h"
 #include "../support/temp_folder.h"
 
 namespace zorvane::shell {

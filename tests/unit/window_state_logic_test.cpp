@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/core/window_state_logic.h"
+#include "core/window_state_logic.h"
 
 namespace zorvane::shell {
 namespace {

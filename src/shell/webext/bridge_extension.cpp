@@ -19,7 +19,7 @@
 // A refused call rejects with a text and nothing runs.
 //
 // This side holds no policy: every call goes to the UI process as a user message to the view
-// that shows the page (shell/core/bridge_protocol.h), stamped with what the page cannot
+// that shows the page (core/bridge_protocol.h), stamped with what the page cannot
 // forge: the calling frame's URL, read in a private script world the page cannot reach, and
 // whether the calling function belongs to a document the frame no longer shows. The UI
 // process decides and replies.
@@ -31,7 +31,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/core/bridge_protocol.h"
+#include "core/bridge_protocol.h"
 #include "util/callback_guard.h"
 
 namespace {

@@ -1,0 +1,11 @@
+#include "core/install_layout.h"
+
+namespace zorvane::shell {
+
+std::vector<std::filesystem::path> extension_folders(const std::filesystem::path& executable,
+                                                     std::string_view application_id) {
+  std::filesystem::path folder = executable.parent_path();
+  return {folder / "webext", folder.parent_path() / "lib" / std::filesystem::path(application_id) / "webext"};
+}
+
+}  // namespace zorvane::shell
