@@ -19,16 +19,26 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def prepare():
-    """Installs the benchmarks' own packages (bench/setup) when missing, then runs the calling
-    script again inside a private network namespace with only loopback up, where the fixed test
-    ports are free and nothing reaches out."""
+    """Installs the benchmarks' own packages (bench/setup) when missing, then contains the run
+    (see contain)."""
     if os.environ.get("ZORVANE_BENCH_NETNS") == "1":
         return
     if subprocess.run([os.path.join(HERE, "setup")], stdout=subprocess.DEVNULL).returncode != 0:
         sys.exit("bench/setup could not install the benchmarks' packages")
+    contain()
+
+
+def contain():
+    """Runs the calling script again inside a private network namespace with only loopback up,
+    where the fixed test ports are free and nothing reaches out, and in a PID namespace of its
+    own (tests/support/contain): nothing the run starts outlives it, and what is left running
+    at its end is named and fails it."""
+    if os.environ.get("ZORVANE_BENCH_NETNS") == "1":
+        return
     os.environ["ZORVANE_BENCH_NETNS"] = "1"
     script = os.path.abspath(sys.argv[0])
-    os.execvp("unshare", ["unshare", "-n", "sh", "-c", 'ip link set lo up && exec "$0" "$@"', script, *sys.argv[1:]])
+    os.execv(os.path.join(harness.REPO, "tests", "support", "contain"),
+             ["contain", "--net", "sh", "-c", 'ip link set lo up && exec "$0" "$@"', script, *sys.argv[1:]])
 
 
 def programs(url, with_chromium=True):
@@ -142,31 +152,19 @@ def load():
         return " ".join(f.read().split()[:3])
 
 
-class SessionBus:
-    """A private session bus for the run, as a desktop session has: our program registers its
-    single instance there, and the others find one as they would."""
-
-    def __init__(self):
-        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.address = self.process.stdout.readline().strip()
-        if not self.address:
-            raise RuntimeError("dbus-daemon gave no address")
-
-    def close(self):
-        self.process.terminate()
-        self.process.wait()
-
-
 class Desktop:
-    """Xvfb with openbox and a session bus: what every program of a benchmark runs in."""
+    """Xvfb with openbox and a session bus: what every program of a benchmark runs in. On the
+    bus our program registers its single instance, and the others find one as they would; the
+    accessibility bus that the programs start there keeps its files in a folder of the bus."""
 
     def __init__(self):
         self.display = harness.Display()
+        self.bus_home = tempfile.mkdtemp(prefix="zorvane-bench-bus-")
         try:
-            self.bus = SessionBus()
+            self.bus = harness.SessionBus(self.bus_home)
         except Exception:
             self.display.close()
+            shutil.rmtree(self.bus_home, ignore_errors=True)
             raise
 
     def env(self, extra=None):
@@ -178,6 +176,7 @@ class Desktop:
     def close(self):
         self.bus.close()
         self.display.close()
+        shutil.rmtree(self.bus_home, ignore_errors=True)
 
 
 class Run:
@@ -187,7 +186,7 @@ class Run:
     def __init__(self, desktop, command_for_home, env=None):
         self.home = tempfile.mkdtemp(prefix="zorvane-bench-")
         os.makedirs(os.path.join(self.home, "Downloads"))
-        env = desktop.env({"HOME": self.home, "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11",
+        env = desktop.env({"HOME": self.home, "LANG": "C.UTF-8", "GDK_BACKEND": "x11",
                            **(env or {})})
         self.stderr_file = tempfile.TemporaryFile()
         self.stderr = ""

@@ -18,6 +18,7 @@ import shutil
 import signal
 import socketserver
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -34,6 +35,9 @@ BUILD_DIR = os.environ.get("ZORVANE_BUILD_DIR", os.path.join(REPO, "build"))
 # again: the graphics driver's compiled shaders and GStreamer's plugin registry. Shared by
 # the cases, as a user's second start finds them (10 % of a case's processor time).
 USER_CACHES = os.path.join(BUILD_DIR, "e2e-user-caches")
+
+sys.path.insert(0, os.path.join(REPO, "tests", "support"))
+import processes  # noqa: E402
 
 REPORT_SCRIPT = """<script>
 function report(name, value) {
@@ -227,6 +231,9 @@ class Display:
         # X tools can block on a wedged server; a test fails then instead of hanging.
         return subprocess.run(list(args), env=self.env(), capture_output=True, text=True, check=check, timeout=30)
 
+    def pids(self):
+        return [process.pid for process in (self.xvfb, getattr(self, "wm", None)) if process]
+
     def close(self):
         for process in (getattr(self, "wm", None), self.xvfb):
             if process is None:
@@ -248,7 +255,9 @@ class App:
     def __init__(self, display, executable, home, env_extra, launcher=()):
         self.display = display
         self.home = home
-        env = display.env({"HOME": home, "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11"})
+        # GTK's accessibility bridge stays on, as on a desktop; with a session bus it and the
+        # engine start the accessibility bus there, which ends with the bus (SessionBus).
+        env = display.env({"HOME": home, "LANG": "C.UTF-8", "GDK_BACKEND": "x11"})
         if not launcher:  # another user could not write the shared caches
             os.makedirs(USER_CACHES, exist_ok=True)
             env.update({"MESA_SHADER_CACHE_DIR": os.path.join(USER_CACHES, "mesa"),
@@ -371,12 +380,14 @@ def _reap(process):
 
 
 class SessionBus:
-    """A private D-Bus session bus; the program runs without one unless given its env()."""
+    """A private D-Bus session bus; the program runs without one unless given its env(). The
+    services it starts (the accessibility bus) share the user's `home`, as on a desktop, and
+    leave with the bus."""
 
-    def __init__(self):
+    def __init__(self, home):
         self.process = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            env={**os.environ, "HOME": home}, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.address = self.process.stdout.readline().strip()
         if not self.address:
             self.close()
@@ -452,6 +463,7 @@ class AppTest(unittest.TestCase):
         cls.display.close()
 
     def setUp(self):
+        self.addCleanup(self._check_nothing_left)  # the last cleanup: after everything the case ends
         self.home = tempfile.mkdtemp(prefix="zorvane-home-")
         self.downloads = os.path.join(self.home, "Downloads")
         os.makedirs(self.downloads)
@@ -464,6 +476,16 @@ class AppTest(unittest.TestCase):
             app.kill()
         self.server.close()
         shutil.rmtree(self.home, ignore_errors=True)
+
+    def _check_nothing_left(self):
+        """Fails a case that leaves a process running, naming it, and kills it so that the next
+        case starts clean. Only the class's display stays. Outside tests/support/contain (the
+        way tests/e2e/run starts every case) there is no telling the case's processes apart."""
+        if not processes.contained():
+            return
+        left = processes.end_left_running(keep=self.display.pids())
+        if left:
+            self.fail("the case left processes running:\n  " + "\n  ".join(left))
 
     def executable(self, variant=None):
         path = os.path.join(BUILD_DIR, "zorvane-" + (variant or self.variant))
@@ -488,7 +510,7 @@ class AppTest(unittest.TestCase):
             return f.read()
 
     def session_bus(self):
-        bus = SessionBus()
+        bus = SessionBus(self.home)
         self.addCleanup(bus.close)
         return bus
 
