@@ -450,7 +450,8 @@ def read_lines(path):
 
 
 class AppTest(unittest.TestCase):
-    """Base class: one display for the class; a fresh HOME and test server for each test."""
+    """Base class: one display for the class; a fresh HOME and test server for each test, and a
+    failure for a test that leaves a process running."""
 
     variant = "default"
 

@@ -12,7 +12,7 @@ import pwd
 import unittest
 
 import harness
-from harness import ORIGIN, page
+from harness import ORIGIN, page, processes
 
 SANDBOX_OFF_AS_ROOT = "Running as root: the web engine's sandbox is off, so page processes run unconfined."
 PDF_BYTES = bytes(range(256)) * 32 + b"%%EOF"
@@ -46,35 +46,19 @@ def unprivileged_launcher():
             0, 0)  # the files stay those of this namespace's root, the real user
 
 
-def process_table():
-    """pid -> (parent pid, command name) for every process."""
-    table = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        name = stat[stat.index("(") + 1:stat.rindex(")")]
-        parent = int(stat[stat.rindex(")") + 2:].split()[1])
-        table[int(entry)] = (parent, name)
-    return table
-
-
 def page_processes(app_pid):
     """The web page processes started by the program, each with the names of the processes
     between it and the program."""
-    table = process_table()
+    table = processes.table()
     found = []
-    for pid, (parent, name) in table.items():
-        if not name.startswith("WebKitWebProces"):
+    for pid, process in table.items():
+        if not process.name.startswith("WebKitWebProces"):
             continue
         between = []
+        parent = process.parent
         while parent not in (app_pid, 0, 1) and parent in table:
-            between.append(table[parent][1])
-            parent = table[parent][0]
+            between.append(table[parent].name)
+            parent = table[parent].parent
         if parent == app_pid:
             found.append((pid, between))
     return found

@@ -1,14 +1,17 @@
 """What is still running in a PID namespace of tests/support/contain, read from its /proc."""
+import collections
 import os
 import signal
 import time
 
 ZOMBIE = "Z"
+Process = collections.namedtuple("Process", "parent state name")
 
 
-def _table():
-    """pid -> (parent pid, state) for every process this /proc shows."""
-    table = {}
+def table():
+    """pid -> Process (parent pid, state letter, command name) for every process this /proc
+    shows."""
+    found = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -18,8 +21,8 @@ def _table():
         except OSError:  # gone since the listing
             continue
         fields = stat[stat.rindex(")") + 2:].split()
-        table[int(entry)] = (int(fields[1]), fields[0])
-    return table
+        found[int(entry)] = Process(int(fields[1]), fields[0], stat[stat.index("(") + 1:stat.rindex(")")])
+    return found
 
 
 def command_line(pid):
@@ -46,24 +49,24 @@ def contained():
 def left_running(keep=()):
     """The live processes other than this one, its ancestors, and the processes in `keep` with
     all they started (zombies have ended: only their parent's reaping is left)."""
-    table = _table()
+    processes = table()
     spared = set()
     pid = os.getpid()
-    while pid in table:
+    while pid in processes:
         spared.add(pid)
-        pid = table[pid][0]
+        pid = processes[pid].parent
 
     def spared_by_keep(pid):
         seen = set()
-        while pid in table and pid not in seen:
+        while pid in processes and pid not in seen:
             if pid in keep:
                 return True
             seen.add(pid)
-            pid = table[pid][0]
+            pid = processes[pid].parent
         return False
 
-    return sorted(pid for pid, (_parent, state) in table.items()
-                  if pid not in spared and state != ZOMBIE and not spared_by_keep(pid))
+    return sorted(pid for pid, process in processes.items()
+                  if pid not in spared and process.state != ZOMBIE and not spared_by_keep(pid))
 
 
 def end_left_running(keep=(), grace=5.0):
