@@ -111,8 +111,9 @@ void on_activate(GApplication*, gpointer data) {
 }
 
 // The exit path, for the Quit item, the shortcut and the quit signals alike.
-void on_shutdown(GApplication*, gpointer data) {
+void on_shutdown(GApplication* application, gpointer data) {
   auto& running = *static_cast<Running*>(data);
+  leave_instance_name(application);
   if (!running.started) return;
   withdraw_all_notifications(*running.state);
   try {

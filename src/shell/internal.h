@@ -145,6 +145,10 @@ void set_default_window_icon(std::span<const unsigned char> png);
 Outcome<> register_instance(GApplication* application);
 // De-iconifies, shows and presents the window; the first window, when there is one.
 void present_window(Window& window);
+// At the start of the exit: the app's name on the session bus is given up, so a start made
+// while this instance finishes becomes the running instance instead of handing over to one
+// that is going away.
+void leave_instance_name(GApplication* application);
 void present_main_window(AppState& app);
 // The application's quit action, on Ctrl+Q unless the menu's Quit item has that shortcut.
 void install_quit_shortcut(const AppHandle& app);
