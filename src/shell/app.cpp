@@ -135,7 +135,7 @@ Outcome<> run(Builder builder, Settings settings) {
     return Failure{"\"" + settings.application_id + "\" is not a valid application id"};
   }
   auto application = GRef<GtkApplication>::adopt(
-      gtk_application_new(settings.application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+      new_application(settings.application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
 
   Running running;
   running.state = main_thread_shared(new AppState, std::this_thread::get_id());

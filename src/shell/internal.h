@@ -149,6 +149,10 @@ void present_window(Window& window);
 // while this instance finishes becomes the running instance instead of handing over to one
 // that is going away.
 void leave_instance_name(GApplication* application);
+// The application, of a class that carries activation tokens (activation.cpp).
+GtkApplication* new_application(const char* application_id, GApplicationFlags flags);
+// Gives the token of the activation being handled, if any, to the window about to be presented.
+void give_activation_token(GtkApplication* application, GtkWindow* window);
 void present_main_window(AppState& app);
 // The application's quit action, on Ctrl+Q unless the menu's Quit item has that shortcut.
 void install_quit_shortcut(const AppHandle& app);
