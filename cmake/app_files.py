@@ -157,8 +157,8 @@ def desktop_entry(app, program):
         f"Icon={app['id']}",
         "Terminal=false",
         "Categories=Network;",
-        # The window's WM_CLASS class is the product name.
-        f"StartupWMClass={desktop_value(app['product'])}",
+        # The window's WM_CLASS class (and its Wayland app id) is the application id.
+        f"StartupWMClass={app['id']}",
         "StartupNotify=true",
     ]
     return "\n".join(lines) + "\n"

@@ -17,7 +17,8 @@ Outcome<> apply_record(const WindowStateRecord& record, StatefulWindow& window) 
   if (auto done = window.set_content_size(record.width, record.height); !done) return done;
   PhysicalPoint position{record.x, record.y};
   auto screens = window.screens();
-  if (std::any_of(screens.begin(), screens.end(), [&](const ScreenRect& s) { return strictly_inside(s, position); })) {
+  if (window.has_position() &&
+      std::any_of(screens.begin(), screens.end(), [&](const ScreenRect& s) { return strictly_inside(s, position); })) {
     if (auto done = window.set_outer_position(position); !done) return done;
   }
   if (record.maximized) {
@@ -87,6 +88,7 @@ Outcome<> refresh_window_state(WindowStateRecord& record, StatefulWindow& window
     record.height = height;
   }
 
+  if (!window.has_position()) return {};
   auto position = window.outer_position();
   if (!position) return Failure{position.failure()};
   if (windowed && screen.value() && strictly_inside(screen.value()->rect, position.value())) {

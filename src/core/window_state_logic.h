@@ -60,6 +60,9 @@ class StatefulWindow {
   // The screen the window is on, or nothing when it has none.
   virtual Outcome<std::optional<Screen>> current_screen() = 0;
   virtual Outcome<PhysicalPoint> outer_position() = 0;
+  // False where the window system neither tells nor takes a window's position (Wayland): the
+  // record's position is then neither applied nor refreshed.
+  virtual bool has_position() = 0;
 };
 
 // Edges do not count: a window whose frame starts on a screen's edge is not inside it.

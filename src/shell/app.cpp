@@ -111,8 +111,9 @@ void on_activate(GApplication*, gpointer data) {
 }
 
 // The exit path, for the Quit item, the shortcut and the quit signals alike.
-void on_shutdown(GApplication*, gpointer data) {
+void on_shutdown(GApplication* application, gpointer data) {
   auto& running = *static_cast<Running*>(data);
+  leave_instance_name(application);
   if (!running.started) return;
   withdraw_all_notifications(*running.state);
   try {
@@ -134,7 +135,7 @@ Outcome<> run(Builder builder, Settings settings) {
     return Failure{"\"" + settings.application_id + "\" is not a valid application id"};
   }
   auto application = GRef<GtkApplication>::adopt(
-      gtk_application_new(settings.application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+      new_application(settings.application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
 
   Running running;
   running.state = main_thread_shared(new AppState, std::this_thread::get_id());

@@ -5,12 +5,17 @@
 namespace zorvane::shell {
 
 void set_program_identity(const Settings& settings) {
-  const char* name = settings.product_name.c_str();
-  g_set_prgname(name);
-  g_set_application_name(name);
-  // WM_CLASS is (prgname, program class); GDK would capitalise the class itself, so a desktop
-  // entry's StartupWMClass is exactly the product name either way.
-  gdk_set_program_class(name);
+  // The desktop matches a window to its entry, <application id>.desktop, by the application id:
+  // GTK 3 takes the Wayland app id from the program name, and X11's WM_CLASS is (program name,
+  // program class), which the entry's StartupWMClass names. The product name stays the name
+  // people read (titles, notifications).
+  const char* id = settings.application_id.c_str();
+  g_set_prgname(id);
+  g_set_application_name(settings.product_name.c_str());
+  // GTK's argument parsing sets the class to the program name with its first letter made
+  // capital; set after it and before the display opens, the class is the id exactly.
+  gtk_parse_args(nullptr, nullptr);
+  gdk_set_program_class(id);
 }
 
 void set_default_window_icon(std::span<const unsigned char> png) {

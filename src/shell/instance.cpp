@@ -27,6 +27,26 @@ Outcome<> register_instance(GApplication* application) {
   return {};
 }
 
+namespace {
+
+void on_name_released(GObject* source, GAsyncResult* result, gpointer) {
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  if (!reply) g_warning("the app's name on the session bus was not given up at the exit: %s", error->message);
+}
+
+}  // namespace
+
+void leave_instance_name(GApplication* application) {
+  GDBusConnection* bus = g_application_get_dbus_connection(application);
+  const char* id = g_application_get_application_id(application);
+  if (bus == nullptr || id == nullptr || (g_application_get_flags(application) & G_APPLICATION_NON_UNIQUE)) return;
+  // Not waited for: the bus handles it before anything this instance sends after it.
+  g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+                         g_variant_new("(s)", id), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                         guarded<on_name_released>, nullptr);
+}
+
 void present_main_window(AppState& app) {
   WindowRef main;
   {
@@ -37,6 +57,7 @@ void present_main_window(AppState& app) {
 }
 
 void present_window(Window& window) {
+  give_activation_token(window.app->application, window.window.get());
   gtk_window_deiconify(window.window.get());
   gtk_widget_show(GTK_WIDGET(window.window.get()));
   gtk_window_present(window.window.get());

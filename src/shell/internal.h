@@ -145,6 +145,14 @@ void set_default_window_icon(std::span<const unsigned char> png);
 Outcome<> register_instance(GApplication* application);
 // De-iconifies, shows and presents the window; the first window, when there is one.
 void present_window(Window& window);
+// At the start of the exit: the app's name on the session bus is given up, so a start made
+// while this instance finishes becomes the running instance instead of handing over to one
+// that is going away.
+void leave_instance_name(GApplication* application);
+// The application, of a class that carries activation tokens (activation.cpp).
+GtkApplication* new_application(const char* application_id, GApplicationFlags flags);
+// Gives the token of the activation being handled, if any, to the window about to be presented.
+void give_activation_token(GtkApplication* application, GtkWindow* window);
 void present_main_window(AppState& app);
 // The application's quit action, on Ctrl+Q unless the menu's Quit item has that shortcut.
 void install_quit_shortcut(const AppHandle& app);

@@ -4,6 +4,8 @@
 
 #define G_LOG_DOMAIN "zorvane-window-state"
 
+#include <gdk/gdkwayland.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -139,6 +141,12 @@ class GtkStatefulWindow final : public StatefulWindow {
     gtk_window_get_position(gtk(), &x, &y);  // the frame's corner under the default gravity
     int scale = scale_factor();
     return PhysicalPoint{x * scale, y * scale};
+  }
+
+  // A Wayland client never learns where its window is; GTK reports the offset of the content
+  // within its own shadow instead, and a move request does nothing.
+  bool has_position() override {
+    return !(exists() && GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(GTK_WIDGET(gtk()))));
   }
 
  private:

@@ -11,7 +11,8 @@ class IdentityTest(harness.AppTest):
         app = self.start_app()
         window = app.window()
         wm_class = app.display.run("xprop", "-id", window, "WM_CLASS").stdout
-        self.assertEqual(wm_class.split("=", 1)[1].strip(), '"Zorvane", "Zorvane"')
+        # The application id, which names the desktop entry; the product name stays the title's.
+        self.assertEqual(wm_class.split("=", 1)[1].strip(), '"com.kova._675437", "com.kova._675437"')
         icon = app.display.run("xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON").stdout
         values = [int(v) for v in icon.split("=", 1)[1].replace("\n", " ").split(",")]
         sizes = []

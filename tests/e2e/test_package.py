@@ -111,7 +111,7 @@ class PackageTest(harness.AppTest):
         self.assertEqual(keys["Name"], "Test Notes")
         self.assertEqual(keys["Exec"], f"/usr/bin/{APP_ID}")
         self.assertEqual(keys["Icon"], APP_ID)
-        self.assertEqual(keys["StartupWMClass"], "Test Notes")  # the window's WM_CLASS class
+        self.assertEqual(keys["StartupWMClass"], APP_ID)  # the window's WM_CLASS class
         self.assertEqual(keys["StartupNotify"], "true")
         with open(metainfo, encoding="utf-8") as f:
             text = f.read()
@@ -140,7 +140,11 @@ class PackageTest(harness.AppTest):
             program = os.path.join(self.root, "usr/bin", APP_ID)
             app = harness.App(self.display, program, self.home, None)
             self.apps.append(app)
-            app.window()
+            window = app.window()
+            # The desktop matches this window to the entry by its class.
+            wm_class = app.display.run("xprop", "-id", window, "WM_CLASS").stdout.split("=", 1)[1]
+            entry = desktop_keys(os.path.join(self.root, f"usr/share/applications/{APP_ID}.desktop"))
+            self.assertEqual(wm_class.strip().split(", ")[1], f'"{entry["StartupWMClass"]}"')
             self.assertEqual(self.wait_report("probe", timeout=30), ADMITTED)
             # The page process took the extension from the unpacked root.
             extension = os.path.join(self.root, f"usr/lib/{APP_ID}/webext/zorvane-webext.so")

@@ -15,6 +15,9 @@ from PIL import Image
 
 from new_app_support import NEW_APP, ROOT, Site, closed_port_address, ico, png, run_new_app, svg
 
+sys.path.insert(0, os.path.join(ROOT, "cmake"))
+import app_files  # noqa: E402  (the package's names, from the build's own tool)
+
 BLUE, GREEN, RED, YELLOW, ORANGE, TEAL, PURPLE, GREY = (
     (20, 40, 200), (30, 160, 60), (210, 30, 30), (230, 210, 20), (240, 130, 10), (10, 140, 150),
     (120, 40, 160), (128, 128, 128))
@@ -153,7 +156,8 @@ class SettingsFolderTest(WorkFolder):
 
         shell = read_json(os.path.join(folder, "shell.json"))
         self.assertEqual(shell["product_name"], "Café Reader")
-        self.assertEqual(shell["identifier"], "_1._0._0._127")
+        port = address.split(":")[2].split("/")[0]
+        self.assertEqual(shell["identifier"], f"local.ip_127_0_0_1.port_{port}")
         self.assertEqual(shell["remote_access"][0]["domain"], "127.0.0.1")
         self.assertEqual(shell["version"], defaults["shell.json"]["version"])
         self.assertEqual(shell["tray_icon"]["path"], "png/icon_512.png")
@@ -174,7 +178,9 @@ class SettingsFolderTest(WorkFolder):
     def test_given_identifier_and_default_folder_name(self):
         with Site({"/": page("")}) as site:
             host_address = site.address.replace("127.0.0.1", "localhost")
-            for args, folder_name in (([], "localhost.app"), (["--identifier", "org.Example.Reader"], "org.Example.Reader")):
+            port = host_address.split(":")[2].split("/")[0]
+            for args, folder_name in (([], f"localhost.app.port_{port}"),
+                                      (["--identifier", "org.Example.Reader"], "org.Example.Reader")):
                 with self.subTest(args):
                     result = run_new_app([host_address, "--name", "R", "--settings-only", *args], self.work)
                     self.assertEqual(result.returncode, 0, result.stderr)
@@ -244,26 +250,39 @@ class BadInputTest(WorkFolder):
 
 
 class IdentifierTest(unittest.TestCase):
-    def test_derived_identifiers_are_valid_application_ids(self):
+    def test_derived_identifiers_are_valid_application_ids_and_package_names(self):
         tool = load_tool()
         gio = ctypes.CDLL(ctypes.util.find_library("gio-2.0"))
         gio.g_application_id_is_valid.argtypes = [ctypes.c_char_p]
         glib_accepts = lambda text: bool(gio.g_application_id_is_valid(text.encode()))
+        # address -> (identifier, package name)
         derived = {
-            "app.example.com": "com.example.app",
-            "Example.COM": "com.example",
-            "my-site.example.co.uk": "uk.co.example.my_site",
-            "7zip.org": "org._7zip",
-            "a.b-2.3com.net": "net._3com.b_2.a",
-            "localhost": "localhost.app",
-            "127.0.0.1": "_1._0._0._127",
-            "::1": "_1.app",
-            "xn--bcher-kva.example": "example.xn__bcher_kva",
+            "https://app.example.com/": ("com.example.app", "com.example.app"),
+            "https://Example.COM/": ("com.example", "com.example"),
+            "https://my-site.example.co.uk/": ("uk.co.example.my_site", "uk.co.example.my-site"),
+            "https://7zip.org/": ("org._7zip", "org.-7zip"),
+            "https://a.b-2.3com.net/": ("net._3com.b_2.a", "net.-3com.b-2.a"),
+            "http://localhost/": ("localhost.app", "localhost.app"),
+            "https://xn--bcher-kva.example/": ("example.xn__bcher_kva", "example.xn-bcher-kva"),
+            # Two services of one machine are two apps; a scheme's own port changes nothing.
+            "http://nas.local:5000/": ("local.nas.port_5000", "local.nas.port-5000"),
+            "http://nas.local:8123/": ("local.nas.port_8123", "local.nas.port-8123"),
+            "http://nas.local:80/": ("local.nas", "local.nas"),
+            "https://nas.local:443/x": ("local.nas", "local.nas"),
+            "https://nas.local:80/": ("local.nas.port_80", "local.nas.port-80"),
+            # An address host is one readable element under a fixed prefix.
+            "http://192.168.1.10/": ("local.ip_192_168_1_10", "local.ip-192-168-1-10"),
+            "http://127.0.0.1:47391/": ("local.ip_127_0_0_1.port_47391", "local.ip-127-0-0-1.port-47391"),
+            "http://[::1]/": ("local.ip6_0_0_0_0_0_0_0_1", "local.ip6-0-0-0-0-0-0-0-1"),
+            "https://[2001:DB8::a]:8443/": ("local.ip6_2001_db8_0_0_0_0_0_a.port_8443",
+                                            "local.ip6-2001-db8-0-0-0-0-0-a.port-8443"),
         }
-        for host, expected in derived.items():
-            with self.subTest(host):
-                self.assertEqual(tool.identifier_from_host(host), expected)
-                self.assertTrue(glib_accepts(expected))
+        for address, (identifier, package) in derived.items():
+            with self.subTest(address):
+                self.assertEqual(tool.identifier_from_address(*tool.parse_address(address)), identifier)
+                self.assertTrue(glib_accepts(identifier))
+                self.assertEqual(app_files.application_id(identifier), identifier)
+                self.assertEqual(app_files.package_name(identifier), package)
         for text in ["com.example.app", "org.my-app.Mail", "_a.b", "a", "", ".a.b", "a..b", "1a.b",
                      "a.1b", "a.b.", "com.exa mple", "com.exämple", "a." + "b" * 254, "a." + "b" * 253]:
             with self.subTest(text):

@@ -25,7 +25,10 @@ class PackageTest(unittest.TestCase):
             address = site.address.replace("127.0.0.1", "localhost")
             result = run_new_app([address, "--name", "Local Reader"], work, timeout=3300)
             self.assertEqual(result.returncode, 0, result.stderr[-4000:])
-            folder = os.path.join(work, "localhost.app")
+            # The site's own port is part of the identifier: localhost.app.port_<N>.
+            port = address.split(":")[2].split("/")[0]
+            identifier, package = f"localhost.app.port_{port}", f"localhost.app.port-{port}"
+            folder = os.path.join(work, identifier)
             lines = result.stdout.splitlines()
             self.assertEqual(lines[0], f"Settings folder: {folder}")
             self.assertTrue(lines[-1].startswith("Package: "), result.stdout)
@@ -34,17 +37,17 @@ class PackageTest(unittest.TestCase):
 
             fields = subprocess.run(["dpkg-deb", "--field", deb, "Package", "Version", "Description"],
                                     capture_output=True, text=True, check=True).stdout
-            self.assertIn("Package: localhost.app\nVersion: 1.0.0\n", fields)
+            self.assertIn(f"Package: {package}\nVersion: 1.0.0\n", fields)
             self.assertIn("Local Reader opens localhost", fields)
             unpacked = os.path.join(work, "unpacked")
             subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
             installed = [os.path.relpath(os.path.join(where, n), unpacked)
                          for where, _, names in os.walk(unpacked) for n in names]
             desktop_files = [f for f in installed if f.endswith(".desktop")]
-            self.assertEqual([os.path.basename(f) for f in desktop_files], ["localhost.app.desktop"])
+            self.assertEqual([os.path.basename(f) for f in desktop_files], [f"{identifier}.desktop"])
             with open(os.path.join(unpacked, desktop_files[0]), encoding="utf-8") as f:
                 self.assertIn("Name=Local Reader\n", f.read())
-            icons = [f for f in installed if f.endswith("/hicolor/512x512/apps/localhost.app.png")]
+            icons = [f for f in installed if f.endswith(f"/hicolor/512x512/apps/{identifier}.png")]
             self.assertEqual(len(icons), 1, installed)
             icon_path = os.path.join(unpacked, icons[0])
             with Image.open(icon_path) as icon:

@@ -21,6 +21,7 @@ struct FakeWindow final : StatefulWindow {
   bool visible = true;
   PhysicalSize size{1000, 700};
   PhysicalPoint position{100, 50};
+  bool positioned = true;
   std::string failing;
   std::vector<std::string> log;
 
@@ -54,6 +55,7 @@ struct FakeWindow final : StatefulWindow {
   Outcome<PhysicalSize> content_size() override { return query("content_size", size); }
   Outcome<std::optional<Screen>> current_screen() override { return query("current_screen", on_screen); }
   Outcome<PhysicalPoint> outer_position() override { return query("outer_position", position); }
+  bool has_position() override { return positioned; }
 };
 
 using Log = std::vector<std::string>;
@@ -178,6 +180,24 @@ TEST(WindowStateRefresh, KeepsTheOldPositionWhenTheNewOneIsNotStrictlyInsideItsS
     EXPECT_EQ(record.y, 40);
     EXPECT_EQ(record.width, 1000);  // without a screen the scale is 1
   }
+}
+
+TEST(WindowStateRestoreAndRefresh, WithoutPositionsNoneIsAppliedOrTakenButSizeAndStatesAre) {
+  // As on Wayland, where the window's offset in its own shadow would pass for a position.
+  FakeWindow window;
+  window.positioned = false;
+  window.position = {26, 23};
+  WindowStateCache cache{{"kova", saved}};
+  restore_window_state(cache, "kova", window);
+  EXPECT_EQ(window.log, (Log{"decorated 0", "size 1024x700", "maximize", "fullscreen 0", "show"}));
+
+  window.maximized = false;
+  WindowStateRecord record = saved;
+  ASSERT_TRUE(refresh_window_state(record, window));
+  EXPECT_EQ(record, (WindowStateRecord{1000, 700, 30, 40, false, true, true, false}));
+  WindowStateRecord fresh;
+  ASSERT_TRUE(refresh_window_state(fresh, window));
+  EXPECT_EQ(fresh, (WindowStateRecord{1000, 700, 0, 0, false, true, true, false}));
 }
 
 TEST(WindowStateRefresh, AnEmptySizeIsNotTaken) {

@@ -1,0 +1,109 @@
+"""The program on Wayland (GDK_BACKEND=wayland) under Weston: the toplevel's app id is the
+application id, size and maximised come back while no position is saved or restored (a
+Wayland client cannot know it), the close button minimises and a quit exits 0."""
+import os
+import unittest
+
+import harness
+import weston
+from harness import page, wait_until
+from test_window_state import decode, encode, record
+
+IDENTIFIER = "com.kova.675437"
+APPLICATION_ID = "com.kova._675437"
+
+
+class WaylandCase(harness.AppTest):
+    """A headless Weston for the class in place of the X display."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = weston.Weston()
+
+    def setUp(self):
+        super().setUp()
+        self.server.route("/start", page("<p>page</p>"))
+        self.state_file = os.path.join(self.home, ".config", IDENTIFIER, ".window-state")
+
+    def write_state(self, *fields, **flags):
+        os.makedirs(os.path.dirname(self.state_file), exist_ok=True)
+        with open(self.state_file, "wb") as f:
+            f.write(encode([("kova", record(*fields, **flags))]))
+
+    def saved(self):
+        with open(self.state_file, "rb") as f:
+            return decode(f.read())["kova"]
+
+    def start(self):
+        app = self.start_app()
+        return app, self.display.wait_toplevel(app.process.pid)
+
+
+class WaylandTest(WaylandCase):
+    def test_the_app_id_is_the_application_id_and_no_position_is_saved(self):
+        app, view = self.start()
+        self.assertEqual(view["app_id"], APPLICATION_ID)  # the name of the installed desktop entry
+        self.assertEqual(app.stop(), 0)
+        # The configured size and no position: GTK would give the window's offset in its shadow.
+        self.assertEqual(self.saved(), record(900, 640, 0, 0))
+
+    def test_size_and_maximised_come_back_and_a_saved_position_stays_as_it_was(self):
+        self.write_state(700, 500, 300, 200)
+        app, _ = self.start()
+        view = self.display.wait_toplevel(app.process.pid, condition=lambda v: v["opaque"][2] - v["opaque"][0] == 700,
+                                          message="a window 700 wide")
+        x1, y1, x2, y2 = view["opaque"]
+        self.assertTrue(500 < y2 - y1 < 560, view)  # the content and GTK's own title bar
+        self.assertEqual(app.stop(), 0)
+        self.assertEqual(self.saved(), record(700, 500, 300, 200))
+
+        self.write_state(700, 500, 300, 200, maximized=1)
+        app, _ = self.start()
+        # Maximised: the whole width of Weston's 1600-pixel output.
+        self.display.wait_toplevel(app.process.pid, condition=lambda v: v["opaque"][2] - v["opaque"][0] == 1600,
+                                   message="a maximised window")
+        self.assertEqual(app.stop(), 0)
+        self.assertEqual(self.saved(), record(700, 500, 300, 200, maximized=1))
+
+
+class WaylandPointerTest(WaylandCase):
+    """Weston on its x11 backend inside the class's X display: the X pointer is its seat."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x_display = harness.Display()
+        try:
+            cls.display = weston.Weston("x11", cls.x_display, width=1400, height=900)
+        except AssertionError:
+            cls.x_display.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+        cls.x_display.close()
+
+    def click(self, x, y):
+        """A click at (x, y) of Weston's output."""
+        tree = self.x_display.run("xwininfo", "-root", "-tree").stdout
+        output = next(line.split()[0] for line in tree.splitlines() if '"Weston Compositor' in line)
+        info = self.x_display.run("xwininfo", "-id", output).stdout
+        corner = {line.split(":")[0].strip(): int(line.split(":")[1]) for line in info.splitlines()
+                  if line.strip().startswith(("Absolute upper-left X", "Absolute upper-left Y"))}
+        self.x_display.run("xdotool", "mousemove", str(corner["Absolute upper-left X"] + x),
+                           str(corner["Absolute upper-left Y"] + y), "click", "1")
+
+    def test_the_close_button_minimises_and_a_quit_exits_0(self):
+        self.server.route("/start", page("<script>setInterval(() => report('tick', Date.now()), 300)</script>"))
+        app, view = self.start()
+        _, y1, x2, _ = view["opaque"]
+        self.click(x2 - 20, y1 + 18)  # GTK's close button, at the right end of its title bar
+        wait_until(lambda: not self.display.toplevels(app.process.pid), message="the window minimised")
+        ticks = len(self.server.reports.get("tick", []))
+        self.wait_report("tick", count=ticks + 1)  # the page still runs
+        self.assertTrue(app.alive())
+        self.assertEqual(app.stop(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
