@@ -19,6 +19,12 @@ function isDownloadLink(url) {
   return DOWNLOAD_ADDRESS.test(url);
 }
 
+// Whether the address is a blob or data address: one the page made itself, whatever host it
+// names (none, or the page's own). It never leads to another site.
+function isPageMadeAddress(url) {
+  return /^(blob|data):/i.test(url);
+}
+
 // The text after the last "/" of the address's path, still percent-encoded; empty when the
 // path ends in "/". Throws on text that is no absolute address.
 function fileNameFromAddress(url) {

@@ -107,11 +107,13 @@
   };
 
   // Acts when the key is released while the platform's modifier is still held, unless the
-  // page cancelled the key's key-down: then the page handles the shortcut itself.
+  // page cancelled the key's key-down: then the page handles the shortcut itself. A key whose
+  // key-down the page never saw was taken by the window (Ctrl+R on an error page), or pressed
+  // before this page was there: not the page's shortcut.
   const handleShortcut = (event) => {
     const down = lastKeyDown.get(event.code || event.key);
     lastKeyDown.delete(event.code || event.key);
-    if (down && down.defaultPrevented) return;
+    if (!down || down.defaultPrevented) return;
     const agent = navigator.userAgent.toLowerCase();
     const run = () => {
       if (Object.prototype.hasOwnProperty.call(shortcuts, event.key)) {
@@ -138,7 +140,10 @@
       return;
     }
     const absoluteUrl = hrefUrl.href;
-    const external = window.location.host !== hrefUrl.host &&
+    // A blob or data address is the page's own, never another host's, whatever the host lists
+    // say: it is saved as the page made it, not handed over.
+    const pageMade = isPageMadeAddress(absoluteUrl);
+    const external = !pageMade && window.location.host !== hrefUrl.host &&
       (target === '_blank' || target === '_new' || externalTargetHosts.includes(window.location.hostname));
     if (external && !handsOver) return;  // the web view's new-window request, routed by the shell
     anchorElement.target = '_self';
@@ -152,8 +157,7 @@
     }
 
     const isDownload = anchorElement.download || e.metaKey || e.ctrlKey || isDownloadLink(absoluteUrl);
-    if (isDownload && !externalDownloadHosts.includes(window.location.hostname) &&
-        !absoluteUrl.startsWith('blob') && !absoluteUrl.startsWith('data')) {
+    if (isDownload && !externalDownloadHosts.includes(window.location.hostname) && !pageMade) {
       e.preventDefault();
       routedClicks.add(e);
       handleDownloadLink(absoluteUrl, filename);
@@ -195,7 +199,7 @@
         return;
       }
       quietly(() => invokeCommand('download_file_by_binary', filename, binary));
-    } else if (handsOver && (isDownloadLink(url) || linkHost !== window.location.host)) {
+    } else if (handsOver && !isPageMadeAddress(url) && (isDownloadLink(url) || linkHost !== window.location.host)) {
       e.preventDefault();
       handOverAfterClick(url);
     }

@@ -8,15 +8,12 @@
 #include "core/start_page.h"
 
 namespace zorvane::shell {
-namespace {
 
-bool start_page_is_plain_http(std::string_view start_page) {
+bool plain_http_trusted(std::string_view start_page) {
   std::string text(start_page);
   g_autofree char* scheme = g_uri_parse_scheme(text.c_str());
   return scheme != nullptr && g_ascii_strcasecmp(scheme, "http") == 0;
 }
-
-}  // namespace
 
 Outcome<> check_remote_access(const BridgeCaller& caller, std::span<const RemoteAccessRule> rules) {
   if (caller.stale) return Failure{"refused: the calling function belongs to a page this frame no longer shows"};
@@ -37,7 +34,7 @@ Outcome<> check_remote_access(const BridgeCaller& caller, std::span<const Remote
   const char* host = g_uri_get_host(parsed);
   std::string_view host_text = host ? host : "";
   bool scheme_trusted = g_ascii_strcasecmp(scheme, "https") == 0 ||
-                        (g_ascii_strcasecmp(scheme, "http") == 0 && start_page_is_plain_http(caller.start_page));
+                        (g_ascii_strcasecmp(scheme, "http") == 0 && plain_http_trusted(caller.start_page));
   for (const auto& rule : rules) {
     bool window_listed = std::ranges::find(rule.windows, caller.window_label) != rule.windows.end();
     bool allowed = !caller.shell_facility || rule.shell_api;

@@ -18,6 +18,11 @@ struct BridgeCaller {
   std::string_view start_page;    // the window's start page, as loaded
 };
 
+// Whether plain-http pages of the wrapped site are trusted: only where the window's start page
+// is itself plain http (a local or test site); on any other, anyone on the network path could
+// forge them.
+bool plain_http_trusted(std::string_view start_page);
+
 // Admitted when the frame's document comes from the asset bundle, or when the window's label
 // is listed by a rule, the host of the frame's URL equals that rule's domain letter for
 // letter (subdomains do not match; ports are not compared), the frame's scheme is https (or

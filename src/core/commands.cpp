@@ -47,8 +47,11 @@ Outcome<Destination> prepare_destination(const DownloadHost& host, std::string_v
   return Destination{std::move(file).value(), std::move(target.value().name)};
 }
 
-void show_end_message(const DownloadHost& host, const Outcome<std::filesystem::path>& saved) {
-  if (!saved) {
+// A download the user cancelled gets its own message, not the failure's.
+void show_end_message(const DownloadHost& host, const Outcome<std::filesystem::path>& saved, bool cancelled) {
+  if (!saved && cancelled) {
+    host.show_message(get_download_message(DownloadMessageKind::Cancelled));
+  } else if (!saved) {
     host.show_message(get_download_message(DownloadMessageKind::Failure));
   } else if (host.show_saved_message) {
     host.show_saved_message(get_download_message(DownloadMessageKind::Success), saved.value());
@@ -67,12 +70,14 @@ void show_download(shell::CommandCall& call, const DownloadHost& host) {
   call.responder.resolve("null");
 }
 
-// The start toast, the work, then exactly one end toast.
+// The start toast, the work, then exactly one end toast; `cancelled` is set once the user
+// cancelled the work.
 template <class Work>
-Outcome<std::filesystem::path> with_toasts(const DownloadHost& host, Work&& work) {
+Outcome<std::filesystem::path> with_toasts(const DownloadHost& host, Work&& work,
+                                           const std::atomic<bool>* cancelled = nullptr) {
   host.show_message(get_download_message(DownloadMessageKind::Start));
   Outcome<std::filesystem::path> saved = std::forward<Work>(work)();
-  show_end_message(host, saved);
+  show_end_message(host, saved, cancelled && *cancelled);
   return saved;
 }
 
@@ -97,11 +102,12 @@ void answer(shell::CommandCall& call, const DownloadHost& host, Outcome<Params> 
 }  // namespace
 
 Outcome<std::filesystem::path> download_file(const DownloadHost& host, DownloadFileParams params) {
+  // Shared with the progress display, which may outlive the call.
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
   return with_toasts(host, [&]() -> Outcome<std::filesystem::path> {
     auto destination = prepare_destination(host, params.filename);
     if (!destination) return Failure{destination.failure()};
     UnnamedFile& file = destination.value().file;
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
     ProgressDisplay progress;
     if (host.show_progress) progress = host.show_progress(destination.value().name, [cancelled] { *cancelled = true; });
     auto fetched = http_get(
@@ -112,7 +118,7 @@ Outcome<std::filesystem::path> download_file(const DownloadHost& host, DownloadF
         });
     if (!fetched) return Failure{fetched.failure()};
     return link_under_free_name(file, std::move(destination.value().name));
-  });
+  }, cancelled.get());
 }
 
 Outcome<std::filesystem::path> download_file_by_binary(const DownloadHost& host, BinaryDownloadParams params) {
@@ -149,7 +155,7 @@ Outcome<std::filesystem::path> end_web_download(const DownloadHost& host, const 
     return name_partial_file(end.partial, std::move(name).value());
   }();
   if (!saved) unlink(end.partial.c_str());  // gone already when naming failed
-  show_end_message(host, saved);
+  show_end_message(host, saved, end.cancelled);
   return saved;
 }
 

@@ -13,6 +13,8 @@ std::string get_download_message(DownloadMessageKind kind) {
       return chinese ? "下载成功，已保存到下载目录~" : "Download successful, saved to download directory~";
     case DownloadMessageKind::Failure:
       return chinese ? "下载失败，请检查你的网络连接~" : "Download failed, please check your network connection~";
+    case DownloadMessageKind::Cancelled:
+      return chinese ? "下载已取消" : "Download cancelled";
   }
   return {};
 }

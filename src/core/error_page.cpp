@@ -19,10 +19,12 @@ struct Words {
   std::string_view back;
   std::string_view retrying;
   std::string_view address;
+  std::string_view no_safe_way;
 };
 
-constexpr Words english_words{"Try again", "Back", "This page tries again by itself.", "Address"};
-constexpr Words chinese_words{"重试", "返回", "此页面会自动重试。", "地址"};
+constexpr Words english_words{"Try again", "Back", "This page tries again by itself.", "Address",
+                              "This site can't be opened safely."};
+constexpr Words chinese_words{"重试", "返回", "此页面会自动重试。", "地址", "无法安全地打开此网站。"};
 
 constexpr const char* style = R"CSS(
 :root { color-scheme: light dark; }
@@ -44,11 +46,20 @@ button {
   border: 1px solid #c9c9c4; background: #fff; color: inherit;
 }
 button.primary { background: #3a6ea5; border-color: #3a6ea5; color: #fff; }
+body.warning { background: #fbeeec; }
+.warning main { border-top: 6px solid #b3261e; background: #fff; border-radius: 8px; }
+.warning h1 { color: #b3261e; }
+.warning h1::before { content: "\26A0\FE0E"; margin-right: .4em; }
+.warning .unsafe { font-weight: 600; }
+.warning button.primary { background: #b3261e; border-color: #b3261e; }
 @media (prefers-color-scheme: dark) {
   body { background: #242424; color: #e4e4e4; }
   .address { color: #a8a8a8; }
   .detail, .hint { color: #8c8c8c; }
   button { background: #333; border-color: #555; }
+  body.warning { background: #2e1d1c; }
+  .warning main { background: #242424; }
+  .warning h1 { color: #f2b8b5; }
 }
 )CSS";
 
@@ -162,7 +173,13 @@ std::string render_error_page(const ErrorPageContent& content, bool chinese) {
   html += html_escape(text.title);
   html += "</title><style>";
   html += style;
-  html += "</style></head><body><main><h1>";
+  // A refused certificate is a warning, not a passing trouble: a look of its own, and the
+  // way back (or the plain fact that there is none) in front of Try again, which cannot
+  // succeed until the site's certificate changes.
+  bool warning = content.problem == PageProblem::Certificate;
+  html += "</style></head><body";
+  html += warning ? " class=\"warning\"" : "";
+  html += "><main><h1>";
   html += html_escape(text.title);
   html += "</h1><p class=\"sentence\">";
   html += html_escape(text.sentence);
@@ -174,12 +191,14 @@ std::string render_error_page(const ErrorPageContent& content, bool chinese) {
   }
   html += "<p class=\"address\" title=\"" + html_escape(words.address) + "\">" + html_escape(content.address) + "</p>";
   if (!content.detail.empty()) html += "<p class=\"detail\">" + html_escape(content.detail) + "</p>";
+  if (warning && !content.offer_back) html += "<p class=\"unsafe\">" + html_escape(words.no_safe_way) + "</p>";
   html += "<div class=\"actions\">";
   if (content.offer_back) {
-    html += "<button type=\"button\" onclick=\"history.back()\">" + html_escape(words.back) + "</button>";
+    html += std::string("<button type=\"button\"") + (warning ? " class=\"primary\" autofocus" : "") +
+            " onclick=\"history.back()\">" + html_escape(words.back) + "</button>";
   }
-  html += "<button type=\"button\" class=\"primary\" autofocus onclick=\"location.reload()\">" +
-          html_escape(words.try_again) + "</button></div>";
+  html += std::string("<button type=\"button\"") + (warning ? "" : " class=\"primary\" autofocus") +
+          " onclick=\"location.reload()\">" + html_escape(words.try_again) + "</button></div>";
   if (retries_by_itself(content.problem)) html += "<p class=\"hint\">" + html_escape(words.retrying) + "</p>";
   html += "</main></body></html>";
   return html;

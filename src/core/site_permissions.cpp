@@ -1,3 +1,5 @@
+#define G_LOG_DOMAIN "zorvane-permissions"
+
 #include "core/site_permissions.h"
 
 #include <glib.h>
@@ -6,6 +8,7 @@
 #include <array>
 #include <cstring>
 
+#include "core/access_rule.h"
 #include "util/small_file.h"
 
 namespace zorvane::shell {
@@ -22,7 +25,9 @@ constexpr std::array<std::pair<PermissionKind, std::string_view>, 6> kind_names{
 
 struct ParsedOrigin {
   std::string origin;
+  std::string scheme;
   std::string host;
+  int port = 0;  // the scheme's default when none is given
 };
 
 std::optional<ParsedOrigin> parse_origin(std::string_view url) {
@@ -41,13 +46,19 @@ std::optional<ParsedOrigin> parse_origin(std::string_view url) {
     return std::nullopt;
   }
   g_autofree char* lower_host = g_ascii_strdown(host, -1);
-  ParsedOrigin result{std::string(scheme) + "://", lower_host};
+  int port = g_uri_get_port(parsed);
+  ParsedOrigin result{std::string(scheme) + "://", scheme, lower_host, port == -1 ? default_port : port};
   // GUri drops the brackets of an IPv6 literal; the origin keeps them.
   bool ipv6 = std::strchr(lower_host, ':') != nullptr;
   result.origin += ipv6 ? "[" + result.host + "]" : result.host;
-  int port = g_uri_get_port(parsed);
-  if (port != -1 && port != default_port) result.origin += ":" + std::to_string(port);
+  if (result.port != default_port) result.origin += ":" + std::to_string(result.port);
   return result;
+}
+
+// A host that is a rule's domain, over a scheme the bridge trusts with this start page.
+bool wrapped_origin(const ParsedOrigin& origin, std::string_view start_page, const RemoteAccessRule& rule) {
+  return !rule.domain.empty() && origin.host == rule.domain &&
+         (origin.scheme == "https" || plain_http_trusted(start_page));
 }
 
 }  // namespace
@@ -72,28 +83,43 @@ std::optional<std::string> origin_of_url(std::string_view url) {
   return parsed->origin;
 }
 
-PermissionDecision decide_permission(std::string_view page_url, std::string_view window_label, PermissionKind kind,
+PermissionDecision decide_permission(std::string_view page_url, std::string_view window_label,
+                                     std::string_view start_page, PermissionKind kind,
                                      std::span<const RemoteAccessRule> rules, const PermissionMemory& memory) {
   PermissionDecision decision;
   auto parsed = parse_origin(page_url);
-  if (!parsed) return decision;
+  if (!parsed) {
+    decision.refusal = "not an http or https page";
+    return decision;
+  }
   decision.origin = parsed->origin;
-  decision.host = parsed->host;
-  bool wrapped = std::ranges::any_of(rules, [&](const RemoteAccessRule& rule) {
-    return !rule.domain.empty() && parsed->host == rule.domain &&
-           std::ranges::find(rule.windows, window_label) != rule.windows.end();
-  });
-  if (!wrapped) return decision;
+  auto start = parse_origin(start_page);
+  bool as_start = start && start->scheme == parsed->scheme && start->port == parsed->port;
+  decision.asker = as_start ? parsed->host : parsed->origin;
+  auto listed = [&](const RemoteAccessRule& rule) {
+    return std::ranges::find(rule.windows, window_label) != rule.windows.end();
+  };
+  if (!std::ranges::any_of(rules, [&](const auto& rule) { return listed(rule) && parsed->host == rule.domain; })) {
+    decision.refusal = "not the wrapped site in this window";
+    return decision;
+  }
+  if (!std::ranges::any_of(rules, [&](const auto& rule) { return listed(rule) && wrapped_origin(*parsed, start_page, rule); })) {
+    decision.refusal = "a plain-http page of a site that is not plain http";
+    return decision;
+  }
   auto found = memory.find(std::pair(decision.origin, kind));
   if (found == memory.end()) {
     decision.verdict = PermissionVerdict::ask;
+  } else if (found->second == PermissionAnswer::allow) {
+    decision.verdict = PermissionVerdict::grant;
   } else {
-    decision.verdict = found->second == PermissionAnswer::allow ? PermissionVerdict::grant : PermissionVerdict::refuse;
+    decision.refusal = "blocked by the user";
   }
   return decision;
 }
 
-NotificationOrigins notification_origins(const PermissionMemory& memory, std::span<const RemoteAccessRule> rules) {
+NotificationOrigins notification_origins(const PermissionMemory& memory, std::span<const RemoteAccessRule> rules,
+                                         std::string_view start_page) {
   NotificationOrigins origins;
   for (const auto& [key, answer] : memory) {
     const auto& [origin, kind] = key;
@@ -104,14 +130,14 @@ NotificationOrigins notification_origins(const PermissionMemory& memory, std::sp
     }
     auto parsed = parse_origin(origin);
     bool wrapped = parsed && std::ranges::any_of(rules, [&](const RemoteAccessRule& rule) {
-      return !rule.domain.empty() && parsed->host == rule.domain;
+      return wrapped_origin(*parsed, start_page, rule);
     });
     if (wrapped) origins.allowed.push_back(origin);
   }
   return origins;
 }
 
-std::string permission_prompt_text(std::string_view host, PermissionKind kind) {
+std::string permission_prompt_text(std::string_view asker, PermissionKind kind) {
   std::string_view wants;
   switch (kind) {
     case PermissionKind::notifications: wants = "show notifications"; break;
@@ -121,7 +147,7 @@ std::string permission_prompt_text(std::string_view host, PermissionKind kind) {
     case PermissionKind::camera_and_microphone: wants = "use your camera and microphone"; break;
     case PermissionKind::screen_sharing: wants = "share your screen"; break;
   }
-  return std::string(host) + " wants to " + std::string(wants);
+  return std::string(asker) + " wants to " + std::string(wants);
 }
 
 PermissionMemory decode_permissions(std::string_view text) {
@@ -172,8 +198,14 @@ std::optional<std::filesystem::path> permissions_file(const EnvLookup& env, std:
 }
 
 PermissionMemory load_permissions_file(const std::filesystem::path& file) {
+  std::error_code error;
+  if (std::filesystem::symlink_status(file, error).type() == std::filesystem::file_type::not_found) return {};
   auto bytes = read_small_regular_file(file, permissions_file_limit);
-  return bytes ? decode_permissions(bytes.value()) : PermissionMemory{};
+  if (!bytes) {
+    g_debug("the site permissions in %s were ignored: %s", file.c_str(), bytes.failure().c_str());
+    return {};
+  }
+  return decode_permissions(bytes.value());
 }
 
 Outcome<> save_permissions_file(const std::filesystem::path& file, const PermissionMemory& memory) {

@@ -44,25 +44,32 @@ enum class PermissionVerdict {
 struct PermissionDecision {
   PermissionVerdict verdict = PermissionVerdict::refuse;
   std::string origin;  // empty when the page has no http(s) origin
-  std::string host;    // for the prompt
+  // Who asks, for the prompt: the host, or the whole origin when its scheme or port differ
+  // from the start page's.
+  std::string asker;
+  std::string_view refusal;  // why it was refused, for the log
 };
 
 // The wrapped site is a page whose host equals a remote-access rule's domain letter for
-// letter (subdomains do not match) in a window that rule lists, over http or https.
-PermissionDecision decide_permission(std::string_view page_url, std::string_view window_label, PermissionKind kind,
+// letter (subdomains do not match) in a window that rule lists, over https, or over http
+// when the window's start page is itself plain http (the bridge's rule, plain_http_trusted).
+PermissionDecision decide_permission(std::string_view page_url, std::string_view window_label,
+                                     std::string_view start_page, PermissionKind kind,
                                      std::span<const RemoteAccessRule> rules, const PermissionMemory& memory);
 
 // The notification answers handed to the web view before any page loads. Only the wrapped
-// site's origins are allowed (a host that is a rule's domain): an answer kept from a build for
-// another domain, or added to the file by hand, lets no other site show notifications.
+// site's origins are allowed (a host that is a rule's domain, over a scheme the bridge trusts
+// with `start_page`): an answer kept from a build for another domain, or added to the file by
+// hand, lets no other site show notifications.
 struct NotificationOrigins {
   std::vector<std::string> allowed;
   std::vector<std::string> blocked;
 };
-NotificationOrigins notification_origins(const PermissionMemory& memory, std::span<const RemoteAccessRule> rules);
+NotificationOrigins notification_origins(const PermissionMemory& memory, std::span<const RemoteAccessRule> rules,
+                                         std::string_view start_page);
 
-// "<host> wants to show notifications" and so on.
-std::string permission_prompt_text(std::string_view host, PermissionKind kind);
+// "<asker> wants to show notifications" and so on.
+std::string permission_prompt_text(std::string_view asker, PermissionKind kind);
 
 // Lines that do not read as an answer are skipped; of two answers for the same origin and
 // kind the later one wins. Safe on any bytes.
@@ -75,7 +82,8 @@ inline constexpr std::size_t permissions_file_limit = 1 << 20;
 // <data home>/<identifier>/site-permissions, next to the web view's own site data.
 std::optional<std::filesystem::path> permissions_file(const EnvLookup& env, std::string_view identifier);
 
-// Empty when the file is missing, is not a regular file, or is larger than the limit.
+// Empty when the file is missing, is not a regular file, or is larger than the limit; a file
+// that is there but not read is logged with the reason.
 PermissionMemory load_permissions_file(const std::filesystem::path& file);
 
 // Written to a temporary file in the same folder, flushed to disk, then renamed over the old

@@ -28,6 +28,7 @@ struct DownloadLine {
   // On the main thread (open_download_line makes the line main_thread_shared).
   ~DownloadLine() {
     if (!row) return;
+    g_debug("download line ended: %s", file_name.c_str());
     GtkWidget* bar = gtk_widget_get_parent(row.get());
     gtk_widget_destroy(row.get());
     if (!bar) return;

@@ -25,6 +25,7 @@ struct DownloadState {
   std::optional<std::filesystem::path> partial;  // once claimed
   std::shared_ptr<DownloadLine> line;  // while WebKit writes the file
   bool failed = false;
+  bool cancelled = false;  // by the user, from the download line
   bool finished = false;
 };
 
@@ -52,23 +53,39 @@ WindowRef window_of(AppState& app, WebKitWebView* view) {
 }
 
 // Hands the filled (or failed) partial file to the handler, off the main thread.
-void end_claimed(WebKitDownload* download, DownloadState& state) {
+void end_claimed(DownloadState& state, std::optional<std::uint64_t> announced, std::uint64_t received) {
   auto app = state.app.lock();
   WebDownloadEnd end{
       .partial = *state.partial,
       .suggested_name = state.suggested_name,
       .failed = state.failed,
-      .announced_length = announced_length(download),
-      .received_length = webkit_download_get_received_data_length(download),
+      .announced_length = announced,
+      .received_length = received,
+      .cancelled = state.cancelled,
   };
   if (!app || !app->builder.on_web_download.ended) return;
   auto started = spawn_task([app = AppHandle{app}, end = std::move(end)]() mutable {
     // WebKit removes its own file of a failed download; one left by a cancel that came too
-    // early for it goes here.
+    // early for it, or by a download WebKit dropped, goes here.
     if (end.failed) unlink((end.partial.string() + engine_suffix).c_str());
     app.state->builder.on_web_download.ended(app, std::move(end));
   });
   if (!started) g_warning("the end of a download was not handled: %s", started.failure().c_str());
+}
+
+void end_claimed(WebKitDownload* download, DownloadState& state) {
+  end_claimed(state, announced_length(download), webkit_download_get_received_data_length(download));
+}
+
+// WebKit drops a download without "failed" or "finished" when its network process dies: the
+// download's state goes with it, and a claimed file then ends as a failure.
+void on_state_dropped(gpointer data) {
+  std::unique_ptr<DownloadState> state(static_cast<DownloadState*>(data));
+  if (!state->partial || state->finished) return;
+  g_debug("the web view dropped the download of %s", state->suggested_name.c_str());
+  state->failed = true;
+  state->line.reset();
+  end_claimed(*state, std::nullopt, 0);
 }
 
 void use_claim(WebKitDownload* download, const Outcome<std::filesystem::path>& claimed) {
@@ -91,7 +108,10 @@ void use_claim(WebKitDownload* download, const Outcome<std::filesystem::path>& c
   auto app = state->app.lock();
   if (app) {
     state->line = open_download_line(window_of(*app, webkit_download_get_web_view(download)), state->suggested_name,
-                                     [download] { webkit_download_cancel(download); });
+                                     [download] {
+                                       state_of(download)->cancelled = true;
+                                       webkit_download_cancel(download);
+                                     });
   }
 }
 
@@ -131,7 +151,8 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, 
   return TRUE;  // the destination is set when the claim is done
 }
 
-void on_failed(WebKitDownload* download, GError*, gpointer) {
+void on_failed(WebKitDownload* download, GError* error, gpointer) {
+  g_debug("the web view's download failed: %s", error ? error->message : "no reason given");
   state_of(download)->failed = true;
 }
 
@@ -145,7 +166,7 @@ void on_finished(WebKitDownload* download, gpointer) {
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   auto* state = new DownloadState;
   state->app = *static_cast<std::weak_ptr<AppState>*>(data);
-  g_object_set_data_full(G_OBJECT(download), state_key, state, [](gpointer p) { delete static_cast<DownloadState*>(p); });
+  g_object_set_data_full(G_OBJECT(download), state_key, state, on_state_dropped);
   g_signal_connect(download, "decide-destination", G_CALLBACK(guarded<on_decide_destination>), nullptr);
   g_signal_connect(download, "failed", G_CALLBACK(guarded<on_failed>), nullptr);
   g_signal_connect(download, "finished", G_CALLBACK(guarded<on_finished>), nullptr);

@@ -31,6 +31,8 @@ struct FindBar {
   std::deque<FindMove> moves_in_flight;
   // Counts asked for and not yet answered: only the answer to the last one is current.
   unsigned counts_in_flight = 0;
+  // The field's text stays selected until the user acts in the field, so typing replaces it.
+  bool keep_text_selected = false;
 };
 
 namespace {
@@ -114,8 +116,31 @@ void on_search_changed(GtkSearchEntry*, gpointer data) {
   search_anew(*static_cast<FindBar*>(data));
 }
 
+gboolean reselect_text(gpointer data) {
+  auto& find = *static_cast<FindBar*>(data);
+  if (find.keep_text_selected) gtk_editable_select_region(GTK_EDITABLE(find.entry), 0, -1);
+  return G_SOURCE_REMOVE;
+}
+
+// A field loses its selection when another owner takes the primary selection, as the page does
+// when a search selects the match it lands on (while the page still has the keyboard, as after
+// a Ctrl+F the page saw first). The kept text is selected again, after the clipboard's own
+// handling of the change.
+void on_selection_moved(GObject*, GParamSpec*, gpointer data) {
+  auto& find = *static_cast<FindBar*>(data);
+  if (!find.keep_text_selected || gtk_editable_get_selection_bounds(GTK_EDITABLE(find.entry), nullptr, nullptr)) return;
+  g_idle_add(guarded<reselect_text>, &find);
+}
+
+gboolean on_entry_button_press(GtkWidget*, GdkEventButton*, gpointer data) {
+  static_cast<FindBar*>(data)->keep_text_selected = false;
+  return FALSE;
+}
+
 gboolean on_entry_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto& find = *static_cast<FindBar*>(data);
+  // The field takes the key after this, with the text still selected.
+  find.keep_text_selected = false;
   if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter && event->keyval != GDK_KEY_ISO_Enter) {
     return FALSE;
   }
@@ -147,6 +172,7 @@ void on_next_clicked(GtkButton*, gpointer data) {
 void on_search_mode_changed(GObject*, GParamSpec*, gpointer data) {
   auto& find = *static_cast<FindBar*>(data);
   if (gtk_search_bar_get_search_mode(find.bar)) return;
+  find.keep_text_selected = false;
   find.moves_in_flight.clear();
   webkit_find_controller_search_finish(find.controller);
   gtk_widget_grab_focus(GTK_WIDGET(find.window->view.get()));
@@ -205,6 +231,8 @@ void attach_find_bar(Window& window, GtkBox* box) {
   FindBar* data = find.get();
   g_signal_connect(entry, "search-changed", G_CALLBACK(guarded<on_search_changed>), data);
   g_signal_connect(entry, "key-press-event", G_CALLBACK(guarded<on_entry_key_press>), data);
+  g_signal_connect(entry, "button-press-event", G_CALLBACK(guarded<on_entry_button_press>), data);
+  g_signal_connect(entry, "notify::selection-bound", G_CALLBACK(guarded<on_selection_moved>), data);
   g_signal_connect(entry, "stop-search", G_CALLBACK(guarded<on_stop_search>), data);
   g_signal_connect(previous, "clicked", G_CALLBACK(guarded<on_previous_clicked>), data);
   g_signal_connect(next, "clicked", G_CALLBACK(guarded<on_next_clicked>), data);
@@ -222,6 +250,7 @@ void open_find_bar(Window& window) {
   gtk_search_bar_set_search_mode(find.bar, TRUE);
   gtk_widget_grab_focus(GTK_WIDGET(find.entry));
   gtk_editable_select_region(GTK_EDITABLE(find.entry), 0, -1);
+  find.keep_text_selected = true;
   // Closing took the highlights away; a text kept from before is searched again.
   if (!was_open && gtk_entry_get_text_length(find.entry) > 0) search_anew(find);
 }

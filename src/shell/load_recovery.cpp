@@ -42,6 +42,7 @@ struct Recovery {
   bool error_page_shown = false;
   ErrorPageContent content;
   int attempt = 0;  // automatic retries of this address so far
+  bool retrying = false;  // a load of the failed address is under way
   guint retry_timer = 0;
 
   std::optional<std::chrono::steady_clock::time_point> last_page_loss;
@@ -61,6 +62,7 @@ void cancel_retry(Recovery& recovery) {
 void retry_now(Recovery& recovery) {
   cancel_retry(recovery);
   g_debug("loading %s again", recovery.content.address.c_str());
+  recovery.retrying = true;
   webkit_web_view_load_uri(recovery.view, recovery.content.address.c_str());
 }
 
@@ -119,6 +121,7 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
   const char* domain = g_quark_to_string(error->domain);
   // Our own error page was replaced before it showed; whatever replaced it reports for itself.
   recovery.error_page_requested = false;
+  recovery.retrying = false;
   auto problem = classify_load_failure(domain, error->code);
   if (!problem) {
     g_debug("load of %s stopped on purpose (%s %d): the page stays", failing_uri, domain,
@@ -139,6 +142,7 @@ gboolean on_tls_errors(WebKitWebView*, gchar* failing_uri, GTlsCertificate*, GTl
                        gpointer data) {
   auto& recovery = *static_cast<Recovery*>(data);
   recovery.error_page_requested = false;
+  recovery.retrying = false;
   g_debug("certificate of %s refused (flags %#x)", failing_uri,
         static_cast<unsigned>(errors));
   ErrorPageContent content;
@@ -153,6 +157,7 @@ gboolean on_tls_errors(WebKitWebView*, gchar* failing_uri, GTlsCertificate*, GTl
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto& recovery = *static_cast<Recovery*>(data);
   if (event == WEBKIT_LOAD_COMMITTED) {
+    recovery.retrying = false;
     recovery.error_page_shown = std::exchange(recovery.error_page_requested, false);
     if (!recovery.error_page_shown) {
       cancel_retry(recovery);
@@ -175,7 +180,8 @@ gboolean retry_when_idle(gpointer view) {
 
 // Every reload of the error page (the page's own, a shortcut, the context menu, Try again)
 // becomes a new load of the failed address: reloading the alternate HTML itself would bring
-// back nothing.
+// back nothing. One asked for while such a load is under way is that load: Ctrl+R reaches the
+// view on its press and the page's own shortcut on its release.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
   auto& recovery = *static_cast<Recovery*>(data);
@@ -183,6 +189,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_RELOAD) return FALSE;
   webkit_policy_decision_ignore(decision);
+  if (recovery.retrying) {
+    g_debug("a reload of %s while it is loading again was dropped", recovery.content.address.c_str());
+    return TRUE;
+  }
   // After this decision has settled, so the ignored reload's end cannot be taken for the retry's.
   g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, guarded<retry_when_idle>, g_object_ref(recovery.view), g_object_unref);
   return TRUE;

@@ -166,7 +166,7 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
   // The same rule as the permission itself: the wrapped site in a window its rule lists, and
   // allowed by the user.
   const char* uri = webkit_web_view_get_uri(view);
-  auto decision = decide_permission(uri ? uri : "", window.label, PermissionKind::notifications,
+  auto decision = decide_permission(uri ? uri : "", window.label, window.start_page, PermissionKind::notifications,
                                     app.settings.remote_access, app.permissions.memory);
   if (decision.verdict != PermissionVerdict::grant || app.application == nullptr) {
     g_debug("notification from %s not shown: not allowed", uri ? uri : "(no address)");

@@ -57,7 +57,7 @@ struct PendingRequest {
   GRef<WebKitPermissionRequest> request;
   PermissionKind kind;
   std::string origin;
-  std::string host;
+  std::string asker;
 };
 
 // One per window, owned by the view; requests wait in turn, the first one is on the bar.
@@ -74,7 +74,7 @@ void show_first(PermissionBar& state) {
     return;
   }
   const auto& first = state.pending.front();
-  gtk_label_set_text(state.label, permission_prompt_text(first.host, first.kind).c_str());
+  gtk_label_set_text(state.label, permission_prompt_text(first.asker, first.kind).c_str());
   gtk_widget_show(GTK_WIDGET(state.bar));
 }
 
@@ -120,20 +120,21 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   if (!kind) return FALSE;  // WebKit's own default answers the rest
   AppState& app = *state.window->app;
   const char* uri = webkit_web_view_get_uri(view);
-  auto decision = decide_permission(uri ? uri : "", state.window->label, *kind, app.settings.remote_access,
-                                    app.permissions.memory);
+  auto decision = decide_permission(uri ? uri : "", state.window->label, state.window->start_page, *kind,
+                                    app.settings.remote_access, app.permissions.memory);
   switch (decision.verdict) {
     case PermissionVerdict::grant:
       webkit_permission_request_allow(request);
       break;
     case PermissionVerdict::refuse:
-      g_debug("%s for %s refused without asking",
-            permission_kind_name(*kind).data(), uri ? uri : "(no address)");
+      g_debug("%s for %s refused without asking: %s", permission_kind_name(*kind).data(), uri ? uri : "(no address)",
+              decision.refusal.data());
       webkit_permission_request_deny(request);
       break;
     case PermissionVerdict::ask:
+      g_debug("asking: %s", permission_prompt_text(decision.asker, *kind).c_str());
       state.pending.push_back(PendingRequest{GRef<WebKitPermissionRequest>::share(request), *kind,
-                                             std::move(decision.origin), std::move(decision.host)});
+                                             std::move(decision.origin), std::move(decision.asker)});
       if (state.pending.size() == 1) show_first(state);
       break;
   }
@@ -151,7 +152,8 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
 
 void on_initialize_notification_permissions(WebKitWebContext* context, gpointer data) {
   const AppState& app = *static_cast<AppState*>(data);
-  NotificationOrigins origins = notification_origins(app.permissions.memory, app.settings.remote_access);
+  NotificationOrigins origins =
+      notification_origins(app.permissions.memory, app.settings.remote_access, app.builder.start_page);
   auto to_list = [](const std::vector<std::string>& uris) {
     GList* list = nullptr;
     for (const auto& uri : uris) list = g_list_prepend(list, webkit_security_origin_new_for_uri(uri.c_str()));

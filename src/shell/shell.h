@@ -176,6 +176,7 @@ struct WebDownloadEnd {
   bool failed = false;  // the web view reported a failure, or the download was cancelled
   std::optional<std::uint64_t> announced_length;  // the body's length as the server announced it
   std::uint64_t received_length = 0;
+  bool cancelled = false;  // the user cancelled it
 };
 
 struct WebDownloadHandler {

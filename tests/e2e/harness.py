@@ -337,6 +337,24 @@ class App:
         self.display.run("xdotool", "windowactivate", "--sync", self.window(), check=False)
         self.display.run("xdotool", "windowfocus", "--sync", self.window(), check=False)
 
+    def children(self, name):
+        """Pids of the program's live child processes whose name (as /proc shows it, at most 15
+        characters) begins with `name`, such as "WebKitWebProces"."""
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                with open(f"/proc/{entry}/comm") as f:
+                    comm = f.read().strip()
+            except OSError:
+                continue
+            if int(fields[1]) == self.process.pid and comm.startswith(name) and fields[0] != "Z":
+                found.append(int(entry))
+        return found
+
     def kill(self):
         if self.alive():
             os.killpg(self.process.pid, signal.SIGKILL)

@@ -2,6 +2,7 @@
 the language of LANG: link clicks routed to download_file, and the web view's own downloads."""
 import os
 import re
+import signal
 import subprocess
 import threading
 import urllib.parse
@@ -203,8 +204,7 @@ class DownloadsTest(harness.AppTest):
         app = self.start_app(env={"G_MESSAGES_DEBUG": "zorvane-downloads"})
         self.assertEqual(self.wait_toasts(1), ["Start downloading~"])
         self.click_cancel(app, "slow.zip")
-        self.assertEqual(self.wait_toasts(2), ["Start downloading~",
-                                               "Download failed, please check your network connection~"])
+        self.assertEqual(self.wait_toasts(2), ["Start downloading~", "Download cancelled"])
         self.assertIn("download line cancelled: slow.zip", app.stderr)
         self.assertEqual(os.listdir(self.downloads), [])
 
@@ -213,9 +213,21 @@ class DownloadsTest(harness.AppTest):
         self.server.route("/start", self.attachment_page("/export"))
         app = self.start_app(env={"G_MESSAGES_DEBUG": "zorvane-downloads"})
         self.click_cancel(app, "export.csv")
+        self.assertEqual(self.wait_toasts(2), ["Start downloading~", "Download cancelled"])
+        harness.wait_until(lambda: os.listdir(self.downloads) == [], 5, message="nothing in Downloads")
+
+    def test_a_web_view_download_cut_by_the_network_process_dying_fails(self):
+        # As the kernel's out-of-memory killer would end it, mid-download.
+        self.slow_body("/export", 2000000, 20000, 0.1, attachment="export.csv")
+        self.server.route("/start", self.attachment_page("/export"))
+        app = self.start_app(env={"G_MESSAGES_DEBUG": "zorvane-downloads"})
+        self.assertLess(self.wait_line(app, "export.csv"), 100)
+        for pid in app.children("WebKitNetworkP"):
+            os.kill(pid, signal.SIGKILL)
         self.assertEqual(self.wait_toasts(2), ["Start downloading~",
                                                "Download failed, please check your network connection~"])
         harness.wait_until(lambda: os.listdir(self.downloads) == [], 5, message="nothing in Downloads")
+        harness.wait_until(lambda: "download line ended: export.csv" in app.stderr, 5, message="the line ended")
 
     def test_the_web_view_own_slow_download_shows_its_progress(self):
         self.slow_body("/export", 1500000, 30000, 0.1, attachment="export.csv")

@@ -291,15 +291,44 @@ class EventScriptTest(DrivenAppTest):
             ("window.open plain", "window.open('sub/page?q=1#f');", {"opened": [f"{ORIGIN}/action/7/sub/page?q=1#f"]}),
             ("window.open without address", "window.open();", {}),
         ]
-        app = self.start_app()
+        self.act_on_pages(self.start_app(), [(name, script, False, expected) for name, script, expected in cases])
+
+    def test_page_made_files_are_saved_whatever_the_host_lists_say(self):
+        # The shipped lists send every link of the wrapped site to another host out; a blob or
+        # data address names no host, and is still the page's own.
+        make_link = """const link = document.createElement('a'); link.href = %s; link.download = %s;"""
+        blob = "URL.createObjectURL(new Blob([new Uint8Array([0, 1, 2, 255])]))"
+        cover = "link.textContent = 'save'; link.style.cssText = 'position:fixed;inset:0;display:block';"
+        cases = [
+            # name, script run once the page has loaded, clicked by the user, expected outcome
+            ("created blob link", make_link % (blob, "'blob.bin'") + "link.click();", False,
+             {"saved": {"blob.bin": b"\x00\x01\x02\xff"}}),
+            ("created data link", make_link % ("'data:text/csv,a,b%0A1,2'", "'table.csv'") + "link.click();", False,
+             {"saved": {"table.csv": b"a,b\n1,2"}}),
+            ("blob link clicked by the user", make_link % (blob, "'clicked.bin'") + cover
+             + "document.body.appendChild(link);", True, {"saved": {"clicked.bin": b"\x00\x01\x02\xff"}}),
+            # The page's own markup link, given a blob address: the web view saves it.
+            ("markup blob link clicked by the user",
+             "document.body.insertAdjacentHTML('beforeend', '<a id=\"out\" download=\"markup.txt\">save</a>');"
+             "out.style.cssText = 'position:fixed;inset:0;display:block';"
+             "out.href = URL.createObjectURL(new Blob(['from the markup']));", True,
+             {"saved": {"markup.txt": b"from the markup"}}),
+        ]
+        self.act_on_pages(self.start_app(variant="shipped_host_lists"), cases)
+
+    def act_on_pages(self, app, cases):
+        """Shows one page per case, which runs the case's script once loaded (and is clicked
+        when the case says so), and checks the outcome."""
         self.wait_report("shown")
-        for number, (name, script, expected) in enumerate(cases):
+        for number, (name, script, click, expected) in enumerate(cases):
             with self.subTest(name):
                 path = f"/action/{number}/here"
                 self.server.route(path, driven_page(
                     f"<script>window.addEventListener('load', () => {{ {script} }});</script>"))
                 self.mark()  # before the page acts
                 self._marks["shown"] = self.go(ORIGIN + path)
+                if click:
+                    self.click(app)
                 self.check_outcome(name, **expected)
 
     def test_input_method_key_presses_never_reach_the_page(self):

@@ -98,6 +98,13 @@ class FindWithoutMenuTest(FindTestBase):
         app.key("ctrl+g")
         self.wait_selection("m2")
         app.key("Escape")
+        # Its text is selected, though the page's found match takes the primary selection:
+        # typing replaces it.
+        self.open_bar(app)
+        self.wait_selection("m1")
+        app.type("ha")
+        self.wait_selection("m1", "ha")
+        app.key("Escape")
 
     def test_typing_on_stays_on_the_first_match_and_no_match_moves_nothing(self):
         app = self.start()

@@ -1,6 +1,8 @@
 """Site permissions: the prompt bar for the wrapped site's requests, the remembered answers,
 and the refusal of other origins without a prompt."""
+import http.server
 import os
+import threading
 import time
 import unittest
 
@@ -20,6 +22,21 @@ report('permission', Notification.permission);
 addEventListener('keydown', () => Notification.requestPermission().then(answer => report('answer', answer)),
                  {once: true});
 </script>"""
+
+
+class OnePage(http.server.BaseHTTPRequestHandler):
+    """A page that asks for the location as it loads."""
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        body = b"<!doctype html><script>navigator.geolocation.getCurrentPosition(() => {}, () => {});</script>"
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
 
 class PermissionsTest(harness.AppTest):
@@ -111,10 +128,55 @@ addEventListener('load', () => navigator.geolocation.getCurrentPosition(
     () => report('location', 'given'), error => report('location', error.code)));
 </script>""")
         self.wait_bar(app)
+        self.assertIn("asking: 127.0.0.1 wants to know your location", app.stderr)
         app.focus()
         app.key("alt+b")
         self.assertEqual(self.wait_report("location"), 1)  # PERMISSION_DENIED
         self.assertEqual(self.saved_answers(), [f"block geolocation {harness.ORIGIN}"])
+
+    def test_the_bar_names_the_origin_of_another_port(self):
+        # The wrapped site's host on another port than the start page's: the question names
+        # the whole origin, so it cannot pass for the start page's own.
+        other = http.server.ThreadingHTTPServer(("127.0.0.1", 0), OnePage)
+        self.addCleanup(other.server_close)
+        threading.Thread(target=other.serve_forever, daemon=True).start()
+        self.addCleanup(other.shutdown)
+        origin = f"http://127.0.0.1:{other.server_address[1]}"
+        app = self.start(f"<script>addEventListener('load', () => location.href = '{origin}/');</script>")
+        harness.wait_until(lambda: "asking: " in app.stderr, 15, message="a question")
+        self.assertIn(f"asking: {origin} wants to know your location", app.stderr)
+
+    def test_an_odd_answers_file_is_ignored_and_logged(self):
+        folder = os.path.join(self.home, ".local", "share", "com.kova.675437")
+        path = os.path.join(folder, "site-permissions")
+        os.makedirs(folder)
+
+        def too_large():
+            with open(path, "w") as f:
+                f.write(f"allow geolocation {harness.ORIGIN}\n" + "#" * (1 << 20))
+
+        cases = [
+            ("a FIFO", lambda: os.mkfifo(path), "not a regular file"),
+            ("a link to /dev/zero", lambda: os.symlink("/dev/zero", path), "not a regular file"),
+            ("a folder", lambda: os.mkdir(path), "not a regular file"),
+            ("over the limit", too_large, "larger than the file can be"),
+        ]
+        for name, make, why in cases:
+            with self.subTest(name):
+                make()
+                app = self.start(HEIGHT_PROBE)
+                self.wait_report("height")
+                self.assertIn(f"the site permissions in {path} were ignored: {why}", app.stderr)
+                self.assertEqual(app.stop(), 0)
+                self.server.reports.clear()
+                if os.path.isdir(path) and not os.path.islink(path):
+                    os.rmdir(path)
+                else:
+                    os.remove(path)
+        # No file yet is nothing to tell.
+        app = self.start(HEIGHT_PROBE)
+        self.wait_report("height")
+        self.assertNotIn("site permissions in", app.stderr)
 
     def test_a_pending_prompt_goes_away_with_its_page(self):
         self.server.route("/next", page("<script>setTimeout(() => report('next height', innerHeight), 1000)</script>"))

@@ -86,28 +86,11 @@ class RecoveryTest(harness.AppTest):
         self.display.run("xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2))
         self.display.run("xdotool", "click", "1")
 
-    def web_processes(self, app):
-        """Pids of the program's page processes."""
-        found = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-                with open(f"/proc/{entry}/comm") as f:
-                    name = f.read().strip()
-            except OSError:
-                continue
-            if int(fields[1]) == app.process.pid and name.startswith("WebKitWebProces") and fields[0] != "Z":
-                found.append(int(entry))
-        return found
-
     def kill_page_process(self, app):
-        pids = harness.wait_until(lambda: self.web_processes(app), 10, message="a page process")
+        pids = harness.wait_until(lambda: app.children("WebKitWebProces"), 10, message="a page process")
         for pid in pids:
             os.kill(pid, signal.SIGKILL)
-        harness.wait_until(lambda: not set(pids) & set(self.web_processes(app)), 10, message="the process gone")
+        harness.wait_until(lambda: not set(pids) & set(app.children("WebKitWebProces")), 10, message="the process gone")
 
     def test_site_down_at_start_appears_by_itself(self):
         self.server.close()
@@ -168,15 +151,22 @@ class RecoveryTest(harness.AppTest):
         app = self.start_app(env={"LANG": "zh_CN.UTF-8"})
         self.wait_title(app, "连接已中断")
         self.assertIn("与 127.0.0.1 的连接被关闭了", self.page_text(app))
-        # Right after an automatic retry the next one is 4 s away; Ctrl+R must not wait for it.
+        # Right after an automatic retry the next one is 4 s away; Ctrl+R must not wait for it,
+        # and loads the address once, as F5 does, whether it fails again or comes back.
         harness.wait_until(lambda: len(attempts) >= 2, 10, message="the first automatic retry")
-        down[0] = False
         app.focus()
+        for key in ("ctrl+r", "F5"):
+            before = len(attempts)
+            app.key(key)
+            time.sleep(1.5)
+            self.assertEqual(len(attempts), before + 1, key)
+        down[0] = False
         pressed = time.monotonic()
         app.key("ctrl+r")
         self.assertEqual(self.wait_report("loaded"), "Up again")
         self.assertLess(attempts[-1] - pressed, 2.0)
-        self.assertEqual(len(attempts), 3)
+        time.sleep(1)
+        self.assertEqual(len(attempts), 5)
 
     def test_a_refused_certificate_says_why_and_goes_back(self):
         tls = TlsServer(self.home)
@@ -192,8 +182,7 @@ class RecoveryTest(harness.AppTest):
                       secure, "Back", "Try again"):
             self.assertIn(words, text)
         self.assertNotIn("tries again by itself", text)
-        # Back is the button before Try again, which has the focus.
-        app.key("shift+Tab")
+        # Back has the focus: Return takes the user back, never through to the site.
         app.key("Return")
         self.wait_title(app, "Start")  # the page may come back from the page cache, unreported
         self.assertEqual(tls.requests, [])
@@ -217,7 +206,7 @@ class RecoveryTest(harness.AppTest):
         self.assertEqual(len(self.server.reports["loaded"]), 2)
         # Even the error page's process lost: the error page comes back by itself.
         self.kill_page_process(app)
-        harness.wait_until(lambda: self.web_processes(app), 10, message="a new page process")
+        harness.wait_until(lambda: app.children("WebKitWebProces"), 10, message="a new page process")
         time.sleep(3)
         self.assertIn("The page stopped working", self.page_text(app))
         app.key("Return")  # Try again has the focus

@@ -9,8 +9,9 @@ const test = require('node:test');
 // The helpers are a plain script that the build places inside the event script's scope; here
 // they get a function scope of their own in this realm.
 const source = fs.readFileSync(path.join(__dirname, '..', '..', 'page-scripts', 'event-helpers.js'), 'utf8');
-const { isDownloadLink, fileNameFromAddress, dataUrlToBinary, steppedZoom, isSizedPopup } =
-  new Function(`${source}\nreturn { isDownloadLink, fileNameFromAddress, dataUrlToBinary, steppedZoom, isSizedPopup };`)();
+const { isDownloadLink, isPageMadeAddress, fileNameFromAddress, dataUrlToBinary, steppedZoom, isSizedPopup } =
+  new Function(`${source}\nreturn { isDownloadLink, isPageMadeAddress, fileNameFromAddress, dataUrlToBinary, steppedZoom,
+    isSizedPopup };`)();
 
 test('download addresses end in a file extension, query and fragment included', () => {
   const cases = {
@@ -29,6 +30,21 @@ test('download addresses end in a file extension, query and fragment included', 
     'http://h/': false,
   };
   for (const [url, expected] of Object.entries(cases)) assert.equal(isDownloadLink(url), expected, url);
+});
+
+test('blob and data addresses are the page\'s own, whatever host they name', () => {
+  const cases = {
+    'blob:http://127.0.0.1:1/1d2c': true,
+    'blob:null/1d2c': true,
+    'BLOB:https://app.example.com/x': true,
+    'data:text/csv,a': true,
+    'Data:;base64,AA==': true,
+    'http://h/data:x': false,
+    'https://blob.example.com/': false,
+    'about:blank': false,
+    '': false,
+  };
+  for (const [url, expected] of Object.entries(cases)) assert.equal(isPageMadeAddress(url), expected, url);
 });
 
 test('a file name is the last segment of the path, still percent-encoded', () => {

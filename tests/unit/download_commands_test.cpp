@@ -288,7 +288,7 @@ TEST_F(DownloadCommands, ProgressIsShownAndCancelLeavesNothing) {
   EXPECT_EQ(seen->name, "slow.bin");
   EXPECT_LT(seen->received, 1000000u);
   EXPECT_EQ(entries(), std::vector<std::string>{"slow.bin"});
-  EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, failure}));
+  EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, "Download cancelled"}));
 
   cancel_early = false;
   auto whole = fetch(server.url("/slow"), "slow.bin");
@@ -431,6 +431,13 @@ TEST_F(DownloadCommands, AWebViewDownloadThatFailedOrCameShortLeavesNothing) {
     EXPECT_TRUE(entries().empty()) << c.received;
     EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, failure}));
   }
+  // Cancelled by the user: its own message, and nothing kept.
+  toasts.clear();
+  auto cancelled = claim_web_download(host, {"big.bin", 200});
+  ASSERT_TRUE(cancelled);
+  EXPECT_FALSE(end_web_download(host, {cancelled.value(), "big.bin", true, 9, 5, true}));
+  EXPECT_TRUE(entries().empty());
+  EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, "Download cancelled"}));
   // An unknown length (chunked, or decoded by the network layer) is complete when nothing failed.
   auto partial = claim_web_download(host, {"big.bin", 200});
   ASSERT_TRUE(partial);

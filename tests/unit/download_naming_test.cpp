@@ -145,6 +145,7 @@ TEST(GetDownloadMessage, LanguageFromLangAtEveryCall) {
     EXPECT_EQ(get_download_message(DownloadMessageKind::Start), "开始下载中~") << *lang;
     EXPECT_EQ(get_download_message(DownloadMessageKind::Success), "下载成功，已保存到下载目录~");
     EXPECT_EQ(get_download_message(DownloadMessageKind::Failure), "下载失败，请检查你的网络连接~");
+    EXPECT_EQ(get_download_message(DownloadMessageKind::Cancelled), "下载已取消");
   }
   for (const auto& lang : english) {
     lang ? setenv("LANG", lang->c_str(), 1) : unsetenv("LANG");
@@ -152,6 +153,7 @@ TEST(GetDownloadMessage, LanguageFromLangAtEveryCall) {
     EXPECT_EQ(get_download_message(DownloadMessageKind::Success), "Download successful, saved to download directory~");
     EXPECT_EQ(get_download_message(DownloadMessageKind::Failure),
               "Download failed, please check your network connection~");
+    EXPECT_EQ(get_download_message(DownloadMessageKind::Cancelled), "Download cancelled");
   }
 }
 
@@ -159,7 +161,8 @@ TEST(JsStringLiteral, MessagesUnchangedAndSpecialCharactersEscaped) {
   LangGuard guard;
   for (const char* lang : {"C", "zh_CN.UTF-8"}) {
     setenv("LANG", lang, 1);
-    for (auto kind : {DownloadMessageKind::Start, DownloadMessageKind::Success, DownloadMessageKind::Failure}) {
+    for (auto kind : {DownloadMessageKind::Start, DownloadMessageKind::Success, DownloadMessageKind::Failure,
+                      DownloadMessageKind::Cancelled}) {
       std::string message = get_download_message(kind);
       EXPECT_EQ(js_string_literal(message), "\"" + message + "\"");
     }

@@ -15,6 +15,7 @@ using testing::read_all;
 using testing::TempFolder;
 
 const std::vector<RemoteAccessRule> rules{{"mail.example.com", {"main"}, true}};
+constexpr std::string_view start = "https://mail.example.com/";
 
 TEST(SitePermissions, OriginsAreSchemeHostAndANonDefaultPort) {
   struct Case {
@@ -38,22 +39,72 @@ TEST(SitePermissions, OriginsAreSchemeHostAndANonDefaultPort) {
 
 TEST(SitePermissions, TheWrappedSiteIsAskedThenItsRememberedAnswerHolds) {
   PermissionMemory memory;
-  auto first = decide_permission("https://mail.example.com/inbox", "main", PermissionKind::notifications, rules, memory);
+  auto first = decide_permission("https://mail.example.com/inbox", "main", start, PermissionKind::notifications, rules, memory);
   EXPECT_EQ(first.verdict, PermissionVerdict::ask);
   EXPECT_EQ(first.origin, "https://mail.example.com");
-  EXPECT_EQ(first.host, "mail.example.com");
+  EXPECT_EQ(first.asker, "mail.example.com");
 
   memory[{"https://mail.example.com", PermissionKind::notifications}] = PermissionAnswer::allow;
   memory[{"https://mail.example.com", PermissionKind::geolocation}] = PermissionAnswer::block;
-  EXPECT_EQ(decide_permission("https://mail.example.com/", "main", PermissionKind::notifications, rules, memory).verdict,
+  EXPECT_EQ(decide_permission("https://mail.example.com/", "main", start, PermissionKind::notifications, rules, memory).verdict,
             PermissionVerdict::grant);
-  EXPECT_EQ(decide_permission("https://mail.example.com/", "main", PermissionKind::geolocation, rules, memory).verdict,
+  EXPECT_EQ(decide_permission("https://mail.example.com/", "main", start, PermissionKind::geolocation, rules, memory).verdict,
             PermissionVerdict::refuse);
   // Answers are per kind and per origin: another port or scheme is asked anew.
-  EXPECT_EQ(decide_permission("https://mail.example.com/", "main", PermissionKind::camera, rules, memory).verdict,
+  EXPECT_EQ(decide_permission("https://mail.example.com/", "main", start, PermissionKind::camera, rules, memory).verdict,
             PermissionVerdict::ask);
-  EXPECT_EQ(decide_permission("http://mail.example.com/", "main", PermissionKind::notifications, rules, memory).verdict,
+  EXPECT_EQ(decide_permission("http://mail.example.com:8080/", "main", "http://mail.example.com:8080/",
+                              PermissionKind::notifications, rules, memory).verdict,
             PermissionVerdict::ask);
+}
+
+TEST(SitePermissions, PlainHttpPagesAreTheWrappedSitesOnlyWhereItsStartPageIsPlainHttp) {
+  // Anyone on the network path can forge a plain-http page of an https site: refused unasked,
+  // even with an answer on file.
+  PermissionMemory memory{{{"http://mail.example.com", PermissionKind::camera}, PermissionAnswer::allow}};
+  for (std::string_view start_page : {"https://mail.example.com/", "zorvane://localhost/index.html", ""}) {
+    for (auto kind : {PermissionKind::notifications, PermissionKind::geolocation, PermissionKind::camera}) {
+      auto decision = decide_permission("http://mail.example.com/inbox", "main", start_page, kind, rules, memory);
+      EXPECT_EQ(decision.verdict, PermissionVerdict::refuse) << start_page;
+      EXPECT_EQ(decision.refusal, "a plain-http page of a site that is not plain http");
+    }
+  }
+  EXPECT_EQ(decide_permission("http://mail.example.com/", "main", "http://mail.example.com/", PermissionKind::camera,
+                              rules, memory).verdict,
+            PermissionVerdict::grant);
+  // An https page is the site's on a plain-http start page too.
+  EXPECT_EQ(decide_permission("https://mail.example.com/", "main", "http://mail.example.com/",
+                              PermissionKind::geolocation, rules, memory).verdict,
+            PermissionVerdict::ask);
+  // Notification answers for plain-http origins reach the web view only on such a site.
+  PermissionMemory notifications{{{"http://mail.example.com", PermissionKind::notifications}, PermissionAnswer::allow}};
+  EXPECT_TRUE(notification_origins(notifications, rules, "https://mail.example.com/").allowed.empty());
+  EXPECT_EQ(notification_origins(notifications, rules, "http://mail.example.com/").allowed,
+            std::vector<std::string>{"http://mail.example.com"});
+}
+
+TEST(SitePermissions, ThePromptNamesTheWholeOriginWhereItDiffersFromTheStartPages) {
+  struct Case {
+    const char* page;
+    const char* start_page;
+    const char* asker;
+  };
+  const Case cases[] = {
+      {"https://mail.example.com/inbox", "https://mail.example.com/", "mail.example.com"},
+      {"https://mail.example.com:443/", "https://mail.example.com:443/start", "mail.example.com"},
+      {"https://mail.example.com:8443/", "https://mail.example.com/", "https://mail.example.com:8443"},
+      {"https://mail.example.com/", "https://mail.example.com:8443/", "https://mail.example.com"},
+      {"https://mail.example.com/", "http://mail.example.com/", "https://mail.example.com"},
+      {"http://mail.example.com:9000/", "http://mail.example.com:8000/", "http://mail.example.com:9000"},
+      {"https://mail.example.com/", "zorvane://localhost/index.html", "https://mail.example.com"},
+  };
+  for (const auto& c : cases) {
+    auto decision = decide_permission(c.page, "main", c.start_page, PermissionKind::camera, rules, {});
+    EXPECT_EQ(decision.verdict, PermissionVerdict::ask) << c.page << " " << c.start_page;
+    EXPECT_EQ(decision.asker, c.asker) << c.page << " " << c.start_page;
+  }
+  EXPECT_EQ(permission_prompt_text("https://mail.example.com:8443", PermissionKind::camera),
+            "https://mail.example.com:8443 wants to use your camera");
 }
 
 TEST(SitePermissions, OtherSitesAreRefusedWithoutAsking) {
@@ -61,12 +112,12 @@ TEST(SitePermissions, OtherSitesAreRefusedWithoutAsking) {
   for (const char* url : {"https://evil.example.com/", "https://sub.mail.example.com/", "https://example.com/",
                           "https://mail.example.com.evil.net/", "file:///home/u/page.html", "about:blank",
                           "zorvane://localhost/index.html", ""}) {
-    EXPECT_EQ(decide_permission(url, "main", PermissionKind::notifications, rules, memory).verdict,
+    EXPECT_EQ(decide_permission(url, "main", start, PermissionKind::notifications, rules, memory).verdict,
               PermissionVerdict::refuse)
         << url;
   }
   // The wrapped site in a window its rule does not list.
-  EXPECT_EQ(decide_permission("https://mail.example.com/", "other", PermissionKind::notifications, rules, {}).verdict,
+  EXPECT_EQ(decide_permission("https://mail.example.com/", "other", start, PermissionKind::notifications, rules, {}).verdict,
             PermissionVerdict::refuse);
 }
 
@@ -80,7 +131,7 @@ TEST(SitePermissions, OnlyTheWrappedSiteIsAllowedNotificationsBeforeAnyPageLoads
       {{"https://sub.mail.example.com", PermissionKind::notifications}, PermissionAnswer::allow},
       {{"https://old.example.com", PermissionKind::notifications}, PermissionAnswer::block},
   };
-  NotificationOrigins origins = notification_origins(memory, rules);
+  NotificationOrigins origins = notification_origins(memory, rules, "http://mail.example.com:8080/");
   EXPECT_EQ(origins.allowed, (std::vector<std::string>{"http://mail.example.com:8080", "https://mail.example.com"}));
   EXPECT_EQ(origins.blocked, std::vector<std::string>{"https://old.example.com"});
 }
