@@ -26,6 +26,7 @@ shell::WindowRef get_window(const shell::AppHandle& app, KovaConfig config, std:
       .file_drop_enabled = false,
       .init_scripts = {std::string(embedded::component_script), std::string(embedded::event_script),
                        std::string(embedded::style_script)},
+      .site_files = {},
       .title_bar_style = entry.transparent ? shell::TitleBarStyle::Transparent : shell::TitleBarStyle::Visible,
   };
   // The build embeds exactly the files the list names (cmake/embed.py), in its order.

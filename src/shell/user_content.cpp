@@ -268,16 +268,18 @@ void on_filter_saved(GObject* source, GAsyncResult* result, gpointer data) {
   settle_blockers(*app);
 }
 
+void save_filter(AppState& app, std::unique_ptr<FilterJob> job, GBytes* json) {
+  FilterJob* held = job.release();  // on_filter_saved takes it back
+  webkit_user_content_filter_store_save(app.user_content->store.get(), held->identifier.c_str(), json, nullptr,
+                                        guarded<on_filter_saved>, held);
+}
+
 // The embedded list as the compiler takes it, decoded on a worker when it was compressed.
 void compile_filter(AppState& app, std::unique_ptr<FilterJob> job) {
   const ContentBlockers& blockers = app.settings.content_blockers;
-  auto save = [](AppState& app, std::unique_ptr<FilterJob> job, GBytes* json) {
-    webkit_user_content_filter_store_save(app.user_content->store.get(), job->identifier.c_str(), json, nullptr,
-                                          guarded<on_filter_saved>, job.release());
-  };
   if (!blockers.brotli) {
     g_autoptr(GBytes) json = g_bytes_new_static(blockers.data.data(), blockers.data.size());
-    return save(app, std::move(job), json);
+    return save_filter(app, std::move(job), json);
   }
   auto spawned = spawn_task([weak = app.weak_from_this(), data = blockers.data, size = blockers.size,
                              job = std::shared_ptr<FilterJob>(std::move(job))]() mutable {
@@ -286,7 +288,7 @@ void compile_filter(AppState& app, std::unique_ptr<FilterJob> job) {
     bool whole = BrotliDecoderDecompress(data.size(), data.data(), &decoded_size,
                                          reinterpret_cast<uint8_t*>(decoded->data())) == BROTLI_DECODER_RESULT_SUCCESS &&
                  decoded_size == size;
-    run_on_main([weak, decoded, whole, job, save] {
+    run_on_main([weak, decoded, whole, job] {
       auto app = weak.lock();
       if (!app || !app->user_content) return;
       if (!whole) {
@@ -296,7 +298,7 @@ void compile_filter(AppState& app, std::unique_ptr<FilterJob> job) {
       g_autoptr(GBytes) json = g_bytes_new_with_free_func(
           decoded->data(), decoded->size(), [](gpointer held) { delete static_cast<std::shared_ptr<std::string>*>(held); },
           new std::shared_ptr<std::string>(decoded));
-      save(*app, std::make_unique<FilterJob>(*job), json);
+      save_filter(*app, std::make_unique<FilterJob>(*job), json);
     });
   });
   if (!spawned) {
@@ -361,11 +363,10 @@ void attach_user_content(AppState& app, const Window& window, WebKitUserContentM
                          const std::vector<InjectedFile>& site_files) {
   if (!app.user_content) return;
   UserContent& content = *app.user_content;
-  ContentTarget target{
-      .manager = GRef<WebKitUserContentManager>::share(manager),
-      .allow = std::make_unique<PatternList>(
-          wrapped_site_patterns(app.settings.remote_access, window.label, window.start_page)),
-  };
+  ContentTarget target;
+  target.manager = GRef<WebKitUserContentManager>::share(manager);
+  target.allow =
+      std::make_unique<PatternList>(wrapped_site_patterns(app.settings.remote_access, window.label, window.start_page));
   if (!target.allow->patterns.empty()) {
     for (const auto& file : site_files) {
       std::string source(file.source);
