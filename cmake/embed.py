@@ -52,20 +52,20 @@ class Brotli:
             ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_size_t, ctypes.c_char_p,
             ctypes.POINTER(ctypes.c_size_t), ctypes.c_char_p]
 
-    def compress(self, data):
+    def compress(self, data, quality=11):
         size = ctypes.c_size_t(self.lib.BrotliEncoderMaxCompressedSize(len(data)) or len(data) + 1024)
         out = ctypes.create_string_buffer(size.value)
-        quality, window, generic_mode = 11, 22, 0
+        window, generic_mode = 22, 0
         if not self.lib.BrotliEncoderCompress(quality, window, generic_mode, len(data), data, ctypes.byref(size), out):
             sys.exit("embed.py: Brotli compression failed")
         return out.raw[:size.value]
 
 
-def stored_asset(brotli, data):
+def stored_asset(brotli, data, quality=11):
     """(bytes to embed, compressed?): compressed only when that saves at least a tenth."""
     if len(data) < 256:
         return data, False
-    packed = brotli.compress(data)
+    packed = brotli.compress(data, quality)
     return (packed, True) if len(packed) <= len(data) * 0.9 else (data, False)
 
 
@@ -225,7 +225,9 @@ def main(argv):
     for i, (_, _, text) in enumerate(injected):
         lines.append(f"const unsigned char inject_{i}_bytes[] = {c_literal_bytes(text.encode('utf-8'))};")
     if blockers is not None:
-        stored_blockers, blockers_compressed = stored_asset(brotli, blockers)
+        # A converted filter list runs to megabytes: the best quality would take half a minute
+        # for a few per cent.
+        stored_blockers, blockers_compressed = stored_asset(brotli, blockers, quality=9)
         lines.append(f"const unsigned char content_blockers_bytes[] = {c_literal_bytes(stored_blockers)};")
     assets = []
     for i, path in enumerate(files):
