@@ -8,6 +8,7 @@ embed.py --dist-dir SETTINGS_DIR
 """
 import ctypes
 import ctypes.util
+import hashlib
 import json
 import os
 import re
@@ -51,20 +52,20 @@ class Brotli:
             ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_size_t, ctypes.c_char_p,
             ctypes.POINTER(ctypes.c_size_t), ctypes.c_char_p]
 
-    def compress(self, data):
+    def compress(self, data, quality=11):
         size = ctypes.c_size_t(self.lib.BrotliEncoderMaxCompressedSize(len(data)) or len(data) + 1024)
         out = ctypes.create_string_buffer(size.value)
-        quality, window, generic_mode = 11, 22, 0
+        window, generic_mode = 22, 0
         if not self.lib.BrotliEncoderCompress(quality, window, generic_mode, len(data), data, ctypes.byref(size), out):
             sys.exit("embed.py: Brotli compression failed")
         return out.raw[:size.value]
 
 
-def stored_asset(brotli, data):
+def stored_asset(brotli, data, quality=11):
     """(bytes to embed, compressed?): compressed only when that saves at least a tenth."""
     if len(data) < 256:
         return data, False
-    packed = brotli.compress(data)
+    packed = brotli.compress(data, quality)
     return (packed, True) if len(packed) <= len(data) * 0.9 else (data, False)
 
 
@@ -146,6 +147,32 @@ def page_script(read, scripts_dir, name):
     return INCLUDE.sub(included, read.text(scripts_dir, name))
 
 
+INJECT_KINDS = {".css": "StyleSheet", ".js": "Script"}
+
+
+def inject_files(settings_dir, kova_document):
+    """The files kova.json's `inject` names, as (path as written, kind) in list order. A value
+    that is not a list of strings is skipped, as the program's reader skips it; a listed file
+    that is missing, of another kind or outside the settings folder stops the build."""
+    entries = json.loads(kova_document).get("inject")
+    if not isinstance(entries, list) or not all(isinstance(entry, str) for entry in entries):
+        return []
+    root = os.path.realpath(settings_dir)
+    found = []
+    for i, entry in enumerate(entries):
+        where = f"{os.path.join(settings_dir, 'kova.json')}: inject[{i}] \"{entry}\""
+        kind = INJECT_KINDS.get(os.path.splitext(entry)[1].lower())
+        if kind is None:
+            sys.exit(f"embed.py: {where}: only .css and .js files can be injected")
+        path = os.path.realpath(os.path.join(root, entry))
+        if os.path.isabs(entry) or os.path.commonpath([root, path]) != root:
+            sys.exit(f"embed.py: {where}: the file is outside the settings folder")
+        if not os.path.isfile(path):
+            sys.exit(f"embed.py: {where}: no such file")
+        found.append((entry, kind, path, where))
+    return found
+
+
 def read_shell_settings(settings_dir):
     try:
         return shell_settings.read(settings_dir)
@@ -180,13 +207,28 @@ def main(argv):
         "style_script": script("style.js").encode("utf-8"),
         "icon_png": icon,
     }
+    injected = []
+    for entry, kind, path, where in inject_files(settings_dir, kova):
+        try:
+            injected.append((entry, kind, read.text(path)))
+        except UnicodeDecodeError:
+            sys.exit(f"embed.py: {where}: the file is not UTF-8 text")
+    blockers_path = os.path.join(settings_dir, "content-blockers.json")
+    blockers = read(blockers_path) if os.path.exists(blockers_path) else None
     root = dist_dir(settings_dir, shell)
     files = dist_files(root)
 
     lines = ['#include "program/embedded.h"', "", "namespace zorvane::embedded {", "namespace {"]
     for name, data in blobs.items():
         lines.append(f"const unsigned char {name}_bytes[] = {c_bytes(data)};")
-    brotli = Brotli() if files else None
+    brotli = Brotli() if files or blockers is not None else None
+    for i, (_, _, text) in enumerate(injected):
+        lines.append(f"const unsigned char inject_{i}_bytes[] = {c_literal_bytes(text.encode('utf-8'))};")
+    if blockers is not None:
+        # A converted filter list runs to megabytes: the best quality would take half a minute
+        # for a few per cent.
+        stored_blockers, blockers_compressed = stored_asset(brotli, blockers, quality=9)
+        lines.append(f"const unsigned char content_blockers_bytes[] = {c_literal_bytes(stored_blockers)};")
     assets = []
     for i, path in enumerate(files):
         data = read(path)
@@ -219,11 +261,24 @@ def main(argv):
         shell_api = "true" if rule["shell_api"] else "false"
         lines.append(f"  s.remote_access.push_back({{{cxx_string(rule['domain'])}, {{{windows}}}, {shell_api}}});")
     lines.append(f"  s.icon_png = {{icon_png_bytes, {len(icon)}}};")
+    if blockers is not None:
+        # Named by the list's hash: the compiled copy in the cache serves until the list changes.
+        digest = hashlib.sha256(blockers).hexdigest()[:32]
+        lines.append(f"  s.content_blockers = {{\"content-blockers-{digest}\", {{content_blockers_bytes, "
+                     f"{len(stored_blockers)}}}, {'true' if blockers_compressed else 'false'}, {len(blockers)}}};")
     for i, (path, stored, compressed, size) in enumerate(assets):
         key = "/" + os.path.relpath(path, root).replace(os.sep, "/")
         lines.append(f"  s.assets.push_back({{{cxx_string(key)}, {cxx_string(content_type(path))}, "
                      f"{{asset_{i}_bytes, {len(stored)}}}, {'true' if compressed else 'false'}, {size}}});")
     lines.append("  return s;")
+    lines.append("}")
+    lines.append("")
+    lines.append("std::vector<shell::InjectedFile> injected_files() {")
+    lines.append("  return {")
+    for i, (entry, kind, text) in enumerate(injected):
+        size = len(text.encode("utf-8"))
+        lines.append(f"    {{{cxx_string(entry)}, shell::InjectKind::{kind}, text(inject_{i}_bytes, {size})}},")
+    lines.append("  };")
     lines.append("}")
     lines.append("}  // namespace zorvane::embedded")
     tmp = out + ".tmp"

@@ -42,6 +42,9 @@ struct KovaConfig {
   PlatformSpecific<std::string> user_agent;
   PlatformSpecific<bool> menu;
   PlatformSpecific<bool> system_tray;
+  // The settings-folder files injected into the wrapped site's pages, in order; empty when
+  // `inject` is anything but a list of strings, which the reader skips as it always has.
+  std::vector<std::string> inject;
 };
 
 // The record read from the shell settings document. The program uses only the product name,

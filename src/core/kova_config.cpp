@@ -53,6 +53,18 @@ shell::RemoteAccessRule read_rule(const json& object, const std::string& where) 
   return rule;
 }
 
+// Only a list of strings names files; the build embeds them (cmake/embed.py) under the same rule.
+std::vector<std::string> read_inject(const json& root) {
+  auto found = root.find("inject");
+  if (found == root.end() || !found->is_array()) return {};
+  std::vector<std::string> paths;
+  for (const json& entry : *found) {
+    if (!entry.is_string()) return {};
+    paths.push_back(entry.get<std::string>());
+  }
+  return paths;
+}
+
 }  // namespace
 
 Outcome<KovaConfig> parse_kova_config(std::string_view document) {
@@ -67,6 +79,7 @@ Outcome<KovaConfig> parse_kova_config(std::string_view document) {
     config.user_agent = read_platform_specific<std::string>(member(root, "", "user_agent"), "user_agent", read_string);
     config.menu = read_platform_specific<bool>(member(root, "", "menu"), "menu", read_bool);
     config.system_tray = read_platform_specific<bool>(member(root, "", "system_tray"), "system_tray", read_bool);
+    config.inject = read_inject(root);
     return config;
   });
 }

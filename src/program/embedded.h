@@ -3,6 +3,7 @@
 // are generated for each program by cmake/embed.py.
 
 #include <string_view>
+#include <vector>
 
 #include "shell/settings.h"
 
@@ -16,5 +17,8 @@ extern const std::string_view style_script;
 
 // The shell's start-up settings: identity, icon, remote access rule and asset bundle.
 shell::Settings compiled_shell_settings();
+
+// The files kova.json's `inject` lists, in its order.
+std::vector<shell::InjectedFile> injected_files();
 
 }  // namespace zorvane::embedded

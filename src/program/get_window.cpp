@@ -1,5 +1,7 @@
 #include "program/get_window.h"
 
+#include <algorithm>
+
 #include "program/embedded.h"
 #include "page_globals.h"
 #include "util/fatal.h"
@@ -24,8 +26,16 @@ shell::WindowRef get_window(const shell::AppHandle& app, KovaConfig config, std:
       .file_drop_enabled = false,
       .init_scripts = {std::string(embedded::component_script), std::string(embedded::event_script),
                        std::string(embedded::style_script)},
+      .site_files = {},
       .title_bar_style = entry.transparent ? shell::TitleBarStyle::Transparent : shell::TitleBarStyle::Visible,
   };
+  // The build embeds exactly the files the list names (cmake/embed.py), in its order.
+  auto embedded_files = embedded::injected_files();
+  for (const auto& path : config.inject) {
+    auto found = std::ranges::find(embedded_files, path, &shell::InjectedFile::path);
+    if (found == embedded_files.end()) fatal("The injected file " + path + " is not in the program");
+    description.site_files.push_back(*found);
+  }
   if (entry.transparent) {
     description.init_scripts.push_back("window." + std::string(page_globals::transparent_title_bar) + " = true;");
   }

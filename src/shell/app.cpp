@@ -72,6 +72,7 @@ void on_startup(GApplication* application, gpointer data) {
       webkit_web_context_prefetch_dns(state.context.get(), host->c_str());
     }
     load_site_permissions(state);
+    start_user_content(state);
     auto bridge = load_bridge_extension(state.context.get(), state.settings.application_id);
     if (!bridge) return fail_start(running, application, bridge.failure());
     confine_page_processes(state.context.get(), bridge.value());

@@ -28,6 +28,7 @@ namespace zorvane::shell {
 
 struct AppState;
 struct FindBar;
+struct UserContent;
 struct PrintMemory;
 
 struct Window {
@@ -100,6 +101,7 @@ struct AppState : std::enable_shared_from_this<AppState> {
   WindowStateStore window_state;  // in use when builder.window_state
   SitePermissions permissions;
   Notifications notifications;
+  std::shared_ptr<UserContent> user_content;  // user_content.cpp
 };
 
 // Runs `work` on the main loop; FIFO for calls from one thread. Returns at once. On the main
@@ -188,6 +190,15 @@ void start_notifications(AppState& app);
 void attach_notifications(Window& window);
 void refuse_notifications(WebKitWebView* view);
 void withdraw_all_notifications(AppState& app);
+
+// The wrapped site's injected files, the user's user.css / user.js and the content blockers
+// (user_content.cpp): read, watched and compiled from when the application starts; added to
+// each window's content manager; a window's start page loads once they are in place (or
+// after a bounded wait).
+void start_user_content(AppState& app);
+void attach_user_content(AppState& app, const Window& window, WebKitUserContentManager* manager,
+                         const std::vector<InjectedFile>& site_files);
+void load_start_page(AppState& app, Window& window);
 
 // Error pages, retries and page-process recovery for the window's view (load_recovery.cpp).
 // While an error page is shown or being loaded, the bridge refuses every call of the view.

@@ -25,6 +25,23 @@ struct AssetFile {
   std::size_t size = 0;  // decoded length
 };
 
+// A file of kova.json's `inject` list, embedded at build time.
+enum class InjectKind { StyleSheet, Script };
+struct InjectedFile {
+  std::string_view path;  // as the list names it, relative to the settings folder
+  InjectKind kind = InjectKind::StyleSheet;
+  std::string_view source;
+};
+
+// The settings folder's content-blockers.json, as embedded: compiled once into the engine's
+// filter store and kept there under `identifier`, which changes with the list's content.
+struct ContentBlockers {
+  std::string identifier;  // empty: the folder has no list
+  std::span<const unsigned char> data;  // as stored: Brotli-compressed when `brotli`
+  bool brotli = false;
+  std::size_t size = 0;  // decoded length
+};
+
 struct Settings {
   std::string product_name;
   std::string version;
@@ -35,6 +52,7 @@ struct Settings {
   std::vector<RemoteAccessRule> remote_access;
   std::span<const unsigned char> icon_png;
   std::vector<AssetFile> assets;
+  ContentBlockers content_blockers;
 };
 
 }  // namespace zorvane::shell

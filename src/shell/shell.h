@@ -73,6 +73,10 @@ struct WindowDescription {
   double height = 600;
   bool file_drop_enabled = true;  // off: dropped files reach the page as drag events
   std::vector<std::string> init_scripts;  // document-start, all frames, in this order
+  // Only in pages of the wrapped site (the remote access rule's host for this window), top
+  // frame and frames of that host: style sheets at the user level, scripts at document end
+  // after init_scripts, in this order; the user's user.css and user.js follow them.
+  std::vector<InjectedFile> site_files;
   // X11 window managers offer no title bar laid over the page: on this desktop both styles
   // keep the ordinary title bar (a macOS backend would honour Transparent).
   TitleBarStyle title_bar_style = TitleBarStyle::Visible;

@@ -117,7 +117,8 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
   if (startup_tracing()) {
     g_signal_connect(created->view.get(), "load-changed", G_CALLBACK(guarded<trace_first_load>), nullptr);
   }
-  webkit_web_view_load_uri(created->view.get(), created->start_page.c_str());
+  attach_user_content(app, *created, manager.get(), description.site_files);
+  load_start_page(app, *created);
   trace_startup("load requested");
   attach_download_bar(*created, GTK_BOX(box));
   attach_find_bar(*created, GTK_BOX(box));

@@ -47,7 +47,7 @@ GLogWriterOutput write_log(GLogLevelFlags level, const GLogField* fields, gsize 
 
 const std::vector<std::string_view> log_modules = {
     "app",   "assets", "bridge",  "callbacks", "downloads", "instance", "log",      "menu",         "notifications",
-    "permissions", "popup", "print", "recovery", "routing", "spelling", "window", "window-state",
+    "permissions", "popup", "print", "recovery", "routing", "spelling", "user-content", "window", "window-state",
 };
 
 DebugSelection parse_debug_selection(std::string_view text) {

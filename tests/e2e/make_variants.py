@@ -69,6 +69,8 @@ def main(out_dir):
             base[name] = json.load(f)
     os.makedirs(out_dir, exist_ok=True)
     for variant, overrides in table.items():
+        overrides = dict(overrides)
+        extra_files = overrides.pop("files", {})
         unknown = set(overrides) - set(DOCUMENTS)
         if unknown:
             fail(f"{variant}: unknown settings file {sorted(unknown)}")
@@ -81,6 +83,10 @@ def main(out_dir):
         os.makedirs(folder, exist_ok=True)
         for name, document in documents.items():
             write_if_changed(os.path.join(folder, name), json.dumps(document, indent=2, ensure_ascii=False) + "\n")
+        for name, source in extra_files.items():
+            os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+            with open(os.path.join(HERE, source), encoding="utf-8") as f:
+                write_if_changed(os.path.join(folder, name), f.read())
     for stale in set(os.listdir(out_dir)) - set(table):
         shutil.rmtree(os.path.join(out_dir, stale), ignore_errors=True)
     print("\n".join(table))

@@ -191,6 +191,44 @@ class SettingsFolderTest(WorkFolder):
                     self.assertEqual(shell["remote_access"][0]["domain"], "localhost")
 
 
+class UserContentTest(WorkFolder):
+    def test_injected_files_and_ad_blocking(self):
+        sources = []
+        for folder, name, text in (("a", "site.css", "p { color: red }\n"), ("b", "site.css", "p { color: blue }\n"),
+                                   ("a", "keys.JS", "// keys\n")):
+            os.makedirs(os.path.join(self.work, folder), exist_ok=True)
+            sources.append(os.path.join(self.work, folder, name))
+            with open(sources[-1], "w", encoding="utf-8") as f:
+                f.write(text)
+        args = [arg for source in sources for arg in ("--inject", source)]
+        folder = self.make_app("https://app.example.net/start", "--icon", os.path.join(ROOT, "settings", "png",
+                                                                                     "icon_512.png"),
+                               *args, "--block-ads")
+        kova = read_json(os.path.join(folder, "kova.json"))
+        self.assertEqual(kova["inject"], ["inject/site.css", "inject/site-2.css", "inject/keys.JS"])
+        for path, source in zip(kova["inject"], sources):
+            with open(os.path.join(folder, path), encoding="utf-8") as copy, open(source, encoding="utf-8") as f:
+                self.assertEqual(copy.read(), f.read())
+
+        rules = read_json(os.path.join(folder, "content-blockers.json"))
+        self.assertGreater(len(rules), 10000)
+        self.assertLess(len(rules), 150000)  # the engine's limit for one list
+        self.assertIn({"trigger": {"url-filter": r"^[a-z][a-z0-9.+-]*://app\.example\.net[/:]",
+                                   "load-type": ["first-party"]}, "action": {"type": "ignore-previous-rules"}}, rules)
+        self.assertIn("css-display-none", {rule["action"]["type"] for rule in rules})
+
+        # The build's embedding step takes the folder as it is.
+        out = os.path.join(self.work, "settings.cpp")
+        embedded = subprocess.run([sys.executable, os.path.join(ROOT, "cmake", "embed.py"), folder,
+                                   os.path.join(ROOT, "page-scripts"), out], capture_output=True, text=True)
+        self.assertEqual(embedded.returncode, 0, embedded.stderr)
+        with open(out, encoding="utf-8") as f:
+            source = f.read()
+        for path in kova["inject"]:
+            self.assertIn(json.dumps(path), source)
+        self.assertIn('"content-blockers-', source)
+
+
 class BadInputTest(WorkFolder):
     def test_each_bad_input_is_refused_with_one_line_and_leaves_nothing(self):
         address = closed_port_address()
@@ -203,6 +241,11 @@ class BadInputTest(WorkFolder):
         bad_svg = os.path.join(self.work, "bad.svg")
         with open(bad_svg, "w") as f:
             f.write("<svg xmlns='http://www.w3.org/2000/svg'><rect")
+        fifo = os.path.join(self.work, "pipe.css")
+        os.mkfifo(fifo)
+        latin1_js = os.path.join(self.work, "latin1.js")
+        with open(latin1_js, "wb") as f:
+            f.write(b"// caf\xe9\n")
         full = os.path.join(self.work, "full")
         os.mkdir(full)
         with open(os.path.join(full, "keep.txt"), "w") as f:
@@ -232,6 +275,10 @@ class BadInputTest(WorkFolder):
             ([address, "--name", "A", "--out", full], "exists and is not empty"),
             ([address, "--name", "A", "--out", text_file], "exists and is not a folder"),
             ([address, "--name", "A", "--out", os.path.join(self.work, "no", "such")], "does not exist"),
+            ([address, "--name", "A", "--inject", text_file], "only .css and .js files can be injected"),
+            ([address, "--name", "A", "--inject", os.path.join(self.work, "missing.css")], "no such file"),
+            ([address, "--name", "A", "--inject", fifo], "not a regular file"),
+            ([address, "--name", "A", "--inject", latin1_js], "not UTF-8 text"),
         ]
         before = sorted(os.listdir(self.work))
         for args, message in cases:

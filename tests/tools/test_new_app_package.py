@@ -1,14 +1,25 @@
 """scripts/new-app end to end: one command against a local site gives the settings folder and
-the app's Debian package, carrying the site's icon. It builds the whole program once."""
+the app's Debian package, carrying the site's icon, an injected style sheet and the converted
+ad-blocking lists; the installed program applies both. It builds the whole program once."""
 import json
 import os
 import subprocess
+import sys
 import tempfile
 import unittest
 
 from PIL import Image
 
-from new_app_support import Site, png, run_new_app
+from new_app_support import ROOT, Site, png, run_new_app
+
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import harness  # noqa: E402  (the display the installed program is started on)
+
+# The site's page: an ad request to another host (127.0.0.1 beside localhost) that EasyList
+# blocks, and a report of the injected style.
+PAGE = b"""<!doctype html><html><head><link rel="manifest" href="/m.json"><script>
+addEventListener('load', () => fetch('/seen/' + getComputedStyle(document.body).backgroundColor.replace(/ /g, '')));
+</script></head><body><img src="http://127.0.0.1:PORT/adsbygoogle.js"></body></html>"""
 
 GREEN = (30, 160, 60)
 
@@ -20,10 +31,16 @@ class PackageTest(unittest.TestCase):
             "/m.json": ("application/manifest+json",
                         json.dumps({"icons": [{"src": "/icon.png", "sizes": "256x256"}]}).encode()),
             "/icon.png": ("image/png", png(GREEN, 256)),
+            "/adsbygoogle.js": ("text/javascript", b""),
         }
         with tempfile.TemporaryDirectory() as work, Site(files) as site:
             address = site.address.replace("127.0.0.1", "localhost")
-            result = run_new_app([address, "--name", "Local Reader"], work, timeout=3300)
+            files["/app"] = ("text/html", PAGE.replace(b"PORT", str(site.server.server_address[1]).encode()))
+            style = os.path.join(work, "look.css")
+            with open(style, "w", encoding="utf-8") as f:
+                f.write("body { background-color: rgb(1, 2, 3); }\n")
+            result = run_new_app([address + "app", "--name", "Local Reader", "--inject", style, "--block-ads"], work,
+                                 timeout=3300)
             self.assertEqual(result.returncode, 0, result.stderr[-4000:])
             # The site's own port is part of the identifier: localhost.app.port_<N>.
             port = address.split(":")[2].split("/")[0]
@@ -54,6 +71,26 @@ class PackageTest(unittest.TestCase):
                 self.assertEqual(icon.size, (512, 512))
                 pixel = icon.convert("RGBA").getpixel((256, 256))
                 self.assertTrue(all(abs(a - b) <= 12 for a, b in zip(pixel, GREEN)), pixel)
+
+            self.check_installed_program(os.path.join(unpacked, "usr", "bin", "localhost.app"), site, work)
+
+    def check_installed_program(self, program, site, work):
+        display = harness.Display()
+        self.addCleanup(display.close)
+        home = os.path.join(work, "home")
+        os.mkdir(home)
+        env = display.env({"HOME": home, "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11"})
+        with open(os.path.join(work, "stderr"), "wb") as stderr:
+            process = subprocess.Popen([program], env=env, cwd=home, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=stderr, start_new_session=True)
+        try:
+            harness.wait_until(lambda: any(p.startswith("/seen/") for p in site.requested), 120,
+                               message="the page's report")
+        finally:
+            process.terminate()
+            process.wait(15)
+        self.assertIn("/seen/rgb(1,2,3)", site.requested)
+        self.assertNotIn("/adsbygoogle.js", site.requested)
 
 
 if __name__ == "__main__":

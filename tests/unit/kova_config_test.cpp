@@ -98,6 +98,23 @@ TEST(KovaConfig, ReadingRules) {
   }
 }
 
+TEST(KovaConfig, InjectNamesFilesOnlyAsAListOfStrings) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"", {}},
+      {R"(,"inject":[])", {}},
+      {R"(,"inject":["a.css","js/b.js","a.css"])", {"a.css", "js/b.js", "a.css"}},
+      {R"(,"inject":["a.css",1])", {}},
+      {R"(,"inject":"a.css")", {}},
+      {R"(,"inject":{"a":"a.css"})", {}},
+      {R"(,"inject":null)", {}},
+  };
+  for (const auto& [extra, expected] : cases) {
+    auto config = parse_kova_config(document("[" + window_entry + "]", extra));
+    ASSERT_TRUE(config) << extra << ": " << config.failure();
+    EXPECT_EQ(config.value().inject, expected) << extra;
+  }
+}
+
 TEST(KovaConfig, SyntaxErrorsCarryLineAndColumnAndTheFixedPrefix) {
   auto loaded = load_kova_config("{\n  \"windows\": [,]\n}", "{}");
   ASSERT_FALSE(loaded);
