@@ -41,15 +41,26 @@ def contain():
              ["contain", "--net", "sh", "-c", 'ip link set lo up && exec "$0" "$@"', script, *sys.argv[1:]])
 
 
+def before_build():
+    """The build folder of an earlier version to measure beside this one in the same run
+    (ZORVANE_BENCH_BEFORE), or None."""
+    return os.environ.get("ZORVANE_BENCH_BEFORE") or None
+
+
 def programs(url, with_chromium=True):
-    """name -> function(home) giving the command line that opens `url` (ours opens its start page)."""
+    """name -> function(home) giving the command line that opens `url` (ours opens its start page).
+    With ZORVANE_BENCH_BEFORE set to another build folder, its program is measured too, as
+    "zorvane before"."""
     build = harness.BUILD_DIR
     ours = os.path.join(build, "zorvane-default")
     bare = os.path.join(build, "bench", "bench_minimal_webview")
-    for path in (ours, bare):
-        if not os.path.exists(path):
+    before = before_build() and os.path.join(before_build(), "zorvane-default")
+    for path in (ours, bare, before):
+        if path and not os.path.exists(path):
             sys.exit(f"{path} is missing: build first (scripts/build)")
     result = {"zorvane": lambda home: [ours], "bare webview": lambda home: [bare, url]}
+    if before:
+        result["zorvane before"] = lambda home: [before]
     if with_chromium:
         chromium = shutil.which("chromium")
         result["chromium --app"] = lambda home: [chromium, *CHROMIUM_FLAGS,
@@ -147,6 +158,25 @@ def private_kib(pid):
     return total
 
 
+def mapped_files(pid):
+    """{file: resident KiB} of the files the process maps (libraries, data files)."""
+    files = {}
+    current = None
+    try:
+        with open(f"/proc/{pid}/smaps") as f:
+            for line in f:
+                fields = line.split()
+                if "-" in fields[0] and len(fields) >= 5 and ":" in fields[3]:
+                    current = fields[5] if len(fields) > 5 and fields[5].startswith("/") else None
+                    if current:
+                        files.setdefault(current, 0)
+                elif current and fields[0] == "Rss:":
+                    files[current] += int(fields[1])
+    except OSError:
+        pass
+    return files
+
+
 def load():
     with open("/proc/loadavg") as f:
         return " ".join(f.read().split()[:3])
@@ -183,9 +213,11 @@ class Run:
     """One program started in a fresh HOME on the display; `started` is the monotonic time just
     before it was started, `stderr` what it printed there (once closed)."""
 
-    def __init__(self, desktop, command_for_home, env=None):
-        self.home = tempfile.mkdtemp(prefix="zorvane-bench-")
-        os.makedirs(os.path.join(self.home, "Downloads"))
+    def __init__(self, desktop, command_for_home, env=None, home=None):
+        """`home`: a HOME shared with other runs, left in place on close; else a fresh one."""
+        self.own_home = home is None
+        self.home = tempfile.mkdtemp(prefix="zorvane-bench-") if home is None else home
+        os.makedirs(os.path.join(self.home, "Downloads"), exist_ok=True)
         env = desktop.env({"HOME": self.home, "LANG": "C.UTF-8", "GDK_BACKEND": "x11",
                            **(env or {})})
         self.stderr_file = tempfile.TemporaryFile()
@@ -208,4 +240,5 @@ class Run:
             self.stderr_file.seek(0)
             self.stderr = self.stderr_file.read().decode("utf-8", "replace")
             self.stderr_file.close()
-        shutil.rmtree(self.home, ignore_errors=True)
+        if self.own_home:
+            shutil.rmtree(self.home, ignore_errors=True)

@@ -17,11 +17,13 @@ using BodySink = std::function<Outcome<>(std::span<const std::uint8_t> piece)>;
 // during the transfer; returning false stops it (the outcome is then "cancelled").
 using ProgressSink = std::function<bool(std::uint64_t received, std::optional<std::uint64_t> total)>;
 
-// One GET of `url` with a client of its own and the client's defaults: no header of ours, no
-// user agent, no cookies; http and https only, also for redirects; at most 10 redirects; no
-// time-out. A final status of 400 or more fails with "HTTP <status>" before any of its body
-// reaches `sink`; so does a body that ends before its announced length or last chunk. Blocks
-// the calling thread until the body is complete.
+// One GET of `url` with a client of its own (the engine's HTTP stack, the system's proxy
+// settings) and plain defaults: "Accept: */*" and no other header of ours, no user agent, no
+// cookies, no content decoding; http and https only, also for redirects; at most 10 redirects;
+// no time-out. A final status of 400 or more fails with "HTTP <status>" without reading its
+// body; so does a body that ends before its announced length or inside a chunk. Blocks the
+// calling thread (on a main context of its own) until the body is complete; `progress` is
+// also heard a few times a second while nothing arrives.
 Outcome<> http_get(const std::string& url, const BodySink& sink, const ProgressSink& progress = {});
 
 }  // namespace zorvane

@@ -222,6 +222,10 @@ void print_page(Window& window);
 // The find and print shortcuts, bound on the window (page_shortcuts.cpp).
 void attach_page_shortcuts(Window& window);
 
+// A window covered entirely by others hides its page as a minimised one does (occlusion.cpp).
+// Before the window is realized.
+void attach_occlusion(Window& window);
+
 // Spell checking in the languages of the user's locale (spelling.cpp), turned on at the first
 // key or button press in the view, before the page gets it: the dictionaries take a tenth of
 // a second to load and several MiB, which an app nobody types into never needs.

@@ -124,6 +124,7 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
   attach_find_bar(*created, GTK_BOX(box));
   attach_printing(*created);
   attach_page_shortcuts(*created);
+  attach_occlusion(*created);
   attach_permission_bar(*created, GTK_BOX(box));
   attach_notifications(*created);
   g_signal_connect(created->window.get(), "delete-event", G_CALLBACK(guarded<on_delete_event>), created.get());

@@ -2,7 +2,9 @@
 """Writes one settings folder per test program from the default test settings (settings/) and
 the table of overrides (variants.json), and prints the programs' names, one a line.
 
-make_variants.py OUT_DIR
+make_variants.py OUT_DIR [TABLE]
+
+TABLE is variants.json by default; the benchmarks have tables of their own.
 
 A folder's files are rewritten only when their content changes, so a reconfigure rebuilds
 only the programs whose settings changed. Paths inside the settings (the icon, the asset
@@ -59,8 +61,8 @@ def write_if_changed(path, text):
         f.write(text)
 
 
-def main(out_dir):
-    with open(os.path.join(HERE, "variants.json"), encoding="utf-8") as f:
+def main(out_dir, table_path):
+    with open(table_path, encoding="utf-8") as f:
         table = json.load(f)
     table.pop("//", None)
     base = {}
@@ -93,6 +95,6 @@ def main(out_dir):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        fail("usage: make_variants.py OUT_DIR")
-    main(sys.argv[1])
+    if len(sys.argv) not in (2, 3):
+        fail("usage: make_variants.py OUT_DIR [TABLE]")
+    main(sys.argv[1], sys.argv[2] if len(sys.argv) == 3 else os.path.join(HERE, "variants.json"))

@@ -91,9 +91,10 @@ class PackageTest(harness.AppTest):
         self.assertEqual(self.field("Package"), PACKAGE)
         self.assertEqual(self.field("Version"), VERSION)
         depends = self.field("Depends")
-        for library in ("libgtk-3-0", "libwebkit2gtk-4.1-0", "libcurl4", "hunspell-en-us | hunspell-dictionary",
+        for library in ("libgtk-3-0", "libwebkit2gtk-4.1-0", "libsoup-3.0-0", "hunspell-en-us | hunspell-dictionary",
                         "bubblewrap", "xdg-dbus-proxy"):
             self.assertIn(library, depends)
+        self.assertNotIn("libcurl", depends)  # downloads use the engine's own HTTP client
         description = self.field("Description")
         self.assertIn("127.0.0.1", description.splitlines()[0])
         self.assertIn("Test Notes", description)

@@ -215,11 +215,16 @@ TEST_F(DownloadCommands, AnErrorStatusFailsNamingItAndLeavesNothing) {
     LocalHttpServer::respond(c, 302, "", "Location: " + server.url("/missing") + "\r\n");
   });
   server.route("/big-error", [](int c, const auto&) { LocalHttpServer::respond(c, 503, std::string(1 << 20, 'e')); });
+  server.route("/endless-error", [this](int c, const auto&) {  // its body is never read
+    LocalHttpServer::send_all(c, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 1073741824\r\n\r\nbad");
+    server.wait_until_stopped();
+  });
   server.route("/chunked-error", [](int c, const auto&) {
     LocalHttpServer::send_all(c, "HTTP/1.1 410 Gone\r\nTransfer-Encoding: chunked\r\n\r\n5\r\ngone!\r\n0\r\n\r\n");
   });
   for (const auto& c : {Case{"/missing", "HTTP 404"}, Case{"/broken", "HTTP 500"}, Case{"/moved", "HTTP 404"},
-                        Case{"/big-error", "HTTP 503"}, Case{"/chunked-error", "HTTP 410"}}) {
+                        Case{"/big-error", "HTTP 503"}, Case{"/chunked-error", "HTTP 410"},
+                        Case{"/endless-error", "HTTP 502"}}) {
     toasts.clear();
     Settled settled;
     run_command(Command::DownloadFile, host,
@@ -234,11 +239,9 @@ TEST_F(DownloadCommands, AnErrorStatusFailsNamingItAndLeavesNothing) {
 
 TEST_F(DownloadCommands, ABodyCutShortLeavesNothing) {
   const std::string plain = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(50000, 'x');
-  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" "c350\r\n" +
-                              std::string(50000, 'x') + "\r\n";  // no last chunk
   const std::string chunk_cut = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" "186a0\r\n" +
                                 std::string(50000, 'x');  // inside a chunk
-  for (const std::string& answer : {plain, chunked, chunk_cut}) {
+  for (const std::string& answer : {plain, chunk_cut}) {
     toasts.clear();
     server.route("/cut", [answer](int c, const auto&) { LocalHttpServer::send_all(c, answer); });
     auto outcome = fetch(server.url("/cut"), "cut.bin");
@@ -289,6 +292,24 @@ TEST_F(DownloadCommands, ProgressIsShownAndCancelLeavesNothing) {
   EXPECT_LT(seen->received, 1000000u);
   EXPECT_EQ(entries(), std::vector<std::string>{"slow.bin"});
   EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, "Download cancelled"}));
+
+  // A cancel also reaches a download whose server has gone quiet.
+  toasts.clear();
+  server.route("/stalled", [this](int c, const auto&) {
+    LocalHttpServer::send_all(c, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nabc");
+    server.wait_until_stopped();
+  });
+  std::thread canceller([&] {
+    server.wait_for_requests(2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    seen->cancel();
+  });
+  auto stalled = fetch(server.url("/stalled"), "stalled.bin");
+  canceller.join();
+  ASSERT_FALSE(stalled);
+  EXPECT_EQ(stalled.failure(), "cancelled");
+  EXPECT_EQ(entries(), std::vector<std::string>{"slow.bin"});
+  EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, failure}));
 
   cancel_early = false;
   auto whole = fetch(server.url("/slow"), "slow.bin");
