@@ -7,7 +7,7 @@
 
 #include "core/start_page.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 bool start_page_is_plain_http(std::string_view start_page) {
@@ -50,4 +50,4 @@ Outcome<> check_remote_access(const BridgeCaller& caller, std::span<const Remote
                  "\" may not call the application"};
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -6,7 +6,7 @@
 
 #include "core/bridge_protocol.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 namespace protocol = bridge_protocol;
@@ -41,4 +41,4 @@ std::string reply_text(std::string payload) {
   return valid;
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

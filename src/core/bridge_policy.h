@@ -8,10 +8,9 @@
 #include <string_view>
 
 #include "core/access_rule.h"
-#include "shell/settings.h"
 #include "util/outcome.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 
 enum class BridgeFacility {
   Invoke,         // a command of the program: Builder::on_command answers it
@@ -50,4 +49,4 @@ std::string reply_text(std::string payload);
 // The rejection of a call whose command nobody answered, when its responder goes unsettled.
 inline constexpr std::string_view unanswered_call_text = "the command ended without an answer";
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace zorvane::shell {
+namespace zorvane {
 
 std::string download_progress_text(std::uint64_t received, std::optional<std::uint64_t> total) {
   char text[32];
@@ -30,4 +30,4 @@ bool progress_due(std::chrono::steady_clock::time_point started,
   return !last_drawn || now - *last_drawn >= pace.interval;
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 std::string with_host(std::string_view pattern, std::string_view host) {
@@ -185,4 +185,4 @@ std::string render_error_page(const ErrorPageContent& content, bool chinese) {
   return html;
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -9,7 +9,7 @@
 
 #include "core/page_recovery.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 
 struct ProblemText {
   std::string title;
@@ -46,4 +46,4 @@ struct ErrorPageContent {
 // nothing from anywhere.
 std::string render_error_page(const ErrorPageContent& content, bool chinese);
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

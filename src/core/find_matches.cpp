@@ -1,6 +1,6 @@
 #include "core/find_matches.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 
 std::optional<unsigned> step_match(std::optional<unsigned> current, unsigned total, FindDirection direction) {
   if (total == 0) return std::nullopt;
@@ -17,4 +17,4 @@ std::string match_count_text(bool field_empty, std::optional<MatchCount> count, 
   return std::to_string(*current) + " of " + total;
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -1,6 +1,6 @@
 #include "core/install_layout.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 
 std::vector<std::filesystem::path> extension_folders(const std::filesystem::path& executable,
                                                      std::string_view application_id) {
@@ -8,4 +8,4 @@ std::vector<std::filesystem::path> extension_folders(const std::filesystem::path
   return {folder / "webext", folder.parent_path() / "lib" / std::filesystem::path(application_id) / "webext"};
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -5,7 +5,12 @@
 #include <cctype>
 #include <utility>
 
-namespace zorvane::shell {
+namespace zorvane {
+
+using shell::NativeItem;
+using shell::MenuEntry;
+using shell::Submenu;
+
 namespace {
 
 std::string lower(std::string_view text) {
@@ -90,7 +95,7 @@ Outcome<Accelerator> parse_accelerator(std::string_view text) {
   }
 }
 
-NativeItemLook native_item_look(NativeItem item, std::string_view app_name) {
+NativeItemLook native_item_look(shell::NativeItem item, std::string_view app_name) {
   switch (item) {
     case NativeItem::Copy: return {"Copy", "CmdOrCtrl+C", true, true};
     case NativeItem::Cut: return {"Cut", "CmdOrCtrl+X", true, true};
@@ -109,7 +114,7 @@ NativeItemLook native_item_look(NativeItem item, std::string_view app_name) {
   return {};
 }
 
-bool has_native_item(const Menu& menu, NativeItem item) {
+bool has_native_item(const shell::Menu& menu, shell::NativeItem item) {
   return std::ranges::any_of(menu.submenus, [&](const Submenu& submenu) {
     return std::ranges::any_of(submenu.entries, [&](const MenuEntry& entry) {
       const auto* native = std::get_if<NativeItem>(&entry);
@@ -118,4 +123,4 @@ bool has_native_item(const Menu& menu, NativeItem item) {
   });
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -8,7 +8,7 @@
 
 #include "util/small_file.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 constexpr std::array<std::pair<PermissionKind, std::string_view>, 6> kind_names{{
@@ -181,4 +181,4 @@ Outcome<> save_permissions_file(const std::filesystem::path& file, const Permiss
   return replace_file(file, encode_permissions(memory), 0600);
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 bool is_lower_letters(std::string_view text) {
@@ -56,4 +56,4 @@ std::vector<std::string> spelling_languages(const EnvLookup& env) {
   return languages;
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

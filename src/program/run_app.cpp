@@ -18,7 +18,7 @@ void run_app() {
   auto [config, shell_settings] = get_kova_config();
   shell::Menu menu = build_menu();
   auto data_dir = get_data_dir(std::move(shell_settings));
-  shell::trace_startup("settings");
+  trace_startup("settings");
 
   shell::Builder builder;
   if (config.menu.current()) {
@@ -36,12 +36,12 @@ void run_app() {
     remove_stale_downloads(app);
     shell::WindowRef window = get_window(app, std::move(config), std::move(data_dir));
     if (!shell::show(window)) fatal_without_text();
-    shell::trace_startup("window shown");
+    trace_startup("window shown");
   };
   builder.on_window_event = window_event_handle;
 
   shell::Settings settings = embedded::compiled_shell_settings();
-  if (auto version = shell::parse_version(settings.version); !version) fatal(version.failure());
+  if (auto version = parse_version(settings.version); !version) fatal(version.failure());
   auto ran = shell::run(std::move(builder), std::move(settings));
   if (!ran) fatal("Failed to run application: " + ran.failure());
 }

@@ -160,7 +160,7 @@ void request_exit(const AppHandle& app) {
 }
 
 std::optional<std::filesystem::path> download_dir(const AppHandle&) {
-  return shell::download_dir(process_environment());
+  return zorvane::download_dir(process_environment());
 }
 
 }  // namespace zorvane::shell

@@ -11,7 +11,7 @@
 #include "core/error_page.h"
 #include "core/page_recovery.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 using namespace std::chrono_literals;
@@ -171,4 +171,4 @@ TEST(ErrorPage, ButtonsReasonsAndHintFollowTheProblem) {
 }
 
 }  // namespace
-}  // namespace zorvane::shell
+}  // namespace zorvane

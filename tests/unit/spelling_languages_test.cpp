@@ -4,7 +4,7 @@
 
 #include "core/spelling_languages.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 EnvLookup env_of(std::map<std::string, std::string> values) {
@@ -42,4 +42,4 @@ TEST(Spelling, LanguagesFromTheLocale) {
 }
 
 }  // namespace
-}  // namespace zorvane::shell
+}  // namespace zorvane
