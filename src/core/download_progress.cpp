@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "util/i18n.h"
+
 namespace zorvane {
 
 std::string download_progress_text(std::uint64_t received, std::optional<std::uint64_t> total) {
@@ -12,7 +14,7 @@ std::string download_progress_text(std::uint64_t received, std::optional<std::ui
     return text;
   }
   if (received < 1000) {
-    std::snprintf(text, sizeof text, "%u bytes", static_cast<unsigned>(received));
+    std::snprintf(text, sizeof text, _("%u bytes"), static_cast<unsigned>(received));
   } else if (received < 1000 * 1000) {
     std::snprintf(text, sizeof text, "%u KB", static_cast<unsigned>(received / 1000));
   } else if (received < 1000ull * 1000 * 1000) {

@@ -8,6 +8,7 @@
 #include "program/get_window.h"
 #include "program/window_events.h"
 #include "core/startup_trace.h"
+#include "core/translations.h"
 #include "core/version.h"
 #include "shell/shell.h"
 #include "util/fatal.h"
@@ -42,6 +43,7 @@ void run_app() {
 
   shell::Settings settings = embedded::compiled_shell_settings();
   if (auto version = parse_version(settings.version); !version) fatal(version.failure());
+  use_translations(settings.application_id);
   auto ran = shell::run(std::move(builder), std::move(settings));
   if (!ran) fatal("Failed to run application: " + ran.failure());
 }

@@ -19,5 +19,11 @@ TEST(InstallLayout, ExtensionFoldersFollowTheProgramsOwnLocation) {
   EXPECT_EQ(extension_folders("/work/build/zorvane", "com.kova._675437")[0], path("/work/build/webext"));
 }
 
+TEST(InstallLayout, LocaleFoldersFollowTheProgramsOwnLocation) {
+  EXPECT_EQ(locale_folders("/usr/bin/org.example.Notes", "org.example.Notes"),
+            (std::vector<path>{"/usr/bin/locale", "/usr/share/org.example.Notes/locale"}));
+  EXPECT_EQ(locale_folders("/work/build/zorvane", "com.kova._675437")[0], path("/work/build/locale"));
+}
+
 }  // namespace
 }  // namespace zorvane
