@@ -7,7 +7,8 @@
 #
 # zorvane_add_app(<target> <settings folder>): the program built from one settings folder.
 set(ZORVANE_EMBED_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/embed.py")
-set(ZORVANE_EMBED_HELPERS "${CMAKE_CURRENT_LIST_DIR}/app_files.py" "${CMAKE_CURRENT_LIST_DIR}/shell_settings.py")
+set(ZORVANE_EMBED_HELPERS "${CMAKE_CURRENT_LIST_DIR}/app_files.py" "${CMAKE_CURRENT_LIST_DIR}/shell_settings.py"
+  "${CMAKE_CURRENT_LIST_DIR}/app_names.py" "${CMAKE_CURRENT_LIST_DIR}/page_contract.py")
 get_filename_component(ZORVANE_PAGE_SCRIPTS_DIR "${CMAKE_CURRENT_LIST_DIR}/../page-scripts" ABSOLUTE)
 
 function(zorvane_embed_settings out settings_dir)
