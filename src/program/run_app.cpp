@@ -26,7 +26,6 @@ void run_app() {
     builder.menu = std::move(menu);
     builder.on_menu_event = menu_event_handle;
   }
-  builder.window_state = true;
   if (!config.windows.empty()) builder.start_page = config.windows.front().url;
   auto saved_downloads = std::make_shared<SavedDownloads>();
   builder.on_command = [saved_downloads](shell::AppHandle app, shell::CommandCall call) {
