@@ -3,17 +3,12 @@
 #include <map>
 
 #include "core/spelling_languages.h"
+#include "../support/env_of.h"
 
 namespace zorvane {
 namespace {
 
-EnvLookup env_of(std::map<std::string, std::string> values) {
-  return [values = std::move(values)](const char* name) -> std::optional<std::string> {
-    auto found = values.find(name);
-    if (found == values.end()) return std::nullopt;
-    return found->second;
-  };
-}
+using testing::env_of;
 
 TEST(Spelling, LanguagesFromTheLocale) {
   using Languages = std::vector<std::string>;

@@ -6,18 +6,13 @@
 
 #include "core/find_matches.h"
 #include "core/translations.h"
+#include "../support/env_of.h"
 #include "../support/text_language.h"
 
 namespace zorvane {
 namespace {
 
-EnvLookup env_of(std::map<std::string, std::string> values) {
-  return [values = std::move(values)](const char* name) -> std::optional<std::string> {
-    auto found = values.find(name);
-    if (found == values.end()) return std::nullopt;
-    return found->second;
-  };
-}
+using testing::env_of;
 
 TEST(Translations, FallbackLanguageFollowsTheLocaleVariablesInGettextsOrder) {
   EXPECT_EQ(fallback_language(env_of({{"LANG", "zh_CN.UTF-8"}})), "zh_CN.UTF-8");
