@@ -32,7 +32,7 @@ TEST(Spelling, LanguagesFromTheLocale) {
       {{{"LANG", "es_ES.UTF-8"}, {"LANGUAGE", "::x:english:es_es:../../etc:es_ES"}}, {"es_ES"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(spelling_languages(env_of(c.env)), c.expected) << testing::PrintToString(c.env);
+    EXPECT_EQ(spelling_languages(env_of(c.env)), c.expected) << ::testing::PrintToString(c.env);
   }
 }
 
