@@ -52,6 +52,8 @@ std::string key_symbol(const std::string& token) {
     if (number >= 1 && number <= 24 && token[1] != '0') return "F" + std::to_string(number);
     return {};
   }
+  // A table read across, kept so by the formatter.
+  // clang-format off
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 32> named{{
       {"plus", "plus"},       {"minus", "minus"},         {"-", "minus"},
       {"=", "equal"},         {",", "comma"},             {".", "period"},
@@ -65,6 +67,7 @@ std::string key_symbol(const std::string& token) {
       {"end", "End"},         {"pageup", "Page_Up"},      {"pagedown", "Page_Down"},
       {"printscreen", "Print"}, {"numlock", "Num_Lock"},
   }};
+  // clang-format on
   for (auto [name, symbol] : named) {
     if (token == name) return std::string(symbol);
   }
