@@ -19,6 +19,7 @@ import sys
 import urllib.parse
 import xml.etree.ElementTree as ET
 
+import app_names
 import shell_settings
 
 
@@ -27,23 +28,10 @@ class SettingsError(Exception):
 
 
 def application_id(identifier):
-    """The identifier as a valid application id: dot-separated parts of ASCII letters, digits,
-    '_' and '-', none empty or starting with a digit, at least two, at most 255 characters.
-    Another character becomes '_' and a part starting with a digit gets a leading '_' (the
-    D-Bus convention: com.kova.675437 -> com.kova._675437); a valid identifier is unchanged."""
-    parts = [part for part in identifier.split(".") if part]
-    if len(parts) < 2:
-        raise SettingsError(f'identifier "{identifier}": needs at least two dot-separated parts, such as com.example.app')
-    fixed = []
-    for part in parts:
-        part = re.sub(r"[^A-Za-z0-9_-]", "_", part)
-        if part[0].isdigit():
-            part = "_" + part
-        fixed.append(part)
-    result = ".".join(fixed)
-    if len(result) > 255:
-        raise SettingsError(f'identifier "{identifier}": longer than 255 characters')
-    return result
+    try:
+        return app_names.application_id(identifier)
+    except app_names.NameRefused as error:
+        raise SettingsError(str(error))
 
 
 def package_name(identifier):
@@ -79,9 +67,10 @@ def read_settings(settings_dir):
     except (OSError, ValueError) as error:
         raise SettingsError(f"{kova_path}: {error}")
 
-    product = (shell["product_name"] or "").strip()
-    if not product or any(ord(c) < 32 or ord(c) == 127 for c in product):
-        raise SettingsError("product_name: empty or holding a control character")
+    try:
+        product = app_names.check_product_name(shell["product_name"] or "")
+    except app_names.NameRefused as error:
+        raise SettingsError(f"product_name: {error}")
     version = shell["version"] or ""
     if not re.fullmatch(r"\d+\.\d+\.\d+", version):
         raise SettingsError(f'version "{version}": expected major.minor.patch, such as 1.0.0')

@@ -7,7 +7,8 @@
 #
 # zorvane_add_app(<target> <settings folder>): the program built from one settings folder.
 set(ZORVANE_EMBED_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/embed.py")
-set(ZORVANE_EMBED_HELPERS "${CMAKE_CURRENT_LIST_DIR}/app_files.py" "${CMAKE_CURRENT_LIST_DIR}/shell_settings.py")
+set(ZORVANE_EMBED_HELPERS "${CMAKE_CURRENT_LIST_DIR}/app_files.py" "${CMAKE_CURRENT_LIST_DIR}/shell_settings.py"
+  "${CMAKE_CURRENT_LIST_DIR}/app_names.py" "${CMAKE_CURRENT_LIST_DIR}/page_contract.py")
 get_filename_component(ZORVANE_PAGE_SCRIPTS_DIR "${CMAKE_CURRENT_LIST_DIR}/../page-scripts" ABSOLUTE)
 
 function(zorvane_embed_settings out settings_dir)
@@ -47,6 +48,7 @@ function(zorvane_add_app target settings_dir)
   add_executable(${target} "${CMAKE_SOURCE_DIR}/src/program/main.cpp" "${out}")
   target_link_libraries(${target} PRIVATE zorvane_program)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+  add_dependencies(${target} zorvane-translations)
   if(TARGET zorvane-webext)
     add_dependencies(${target} zorvane-webext)
   endif()

@@ -15,6 +15,7 @@ import re
 import sys
 
 import app_files
+import page_contract
 import shell_settings
 
 # Content types of the asset bundle, fixed here so a build does not depend on the build
@@ -103,6 +104,8 @@ def cxx_string(text):
 
 
 INCLUDE = re.compile(r"^([ \t]*)// @include ([\w.-]+)[ \t]*$", re.MULTILINE)
+# __STYLE_CONTENT_CSS__ stands for the text of style-content.css, as a string literal.
+STYLE_SHEET = re.compile(r"__([A-Z][A-Z_]*)_CSS__")
 
 
 class Reader:
@@ -138,13 +141,17 @@ def write_depfile(path, out, inputs):
 
 def page_script(read, scripts_dir, name):
     """A page script's text, with each "// @include <file>" line replaced by that file of the
-    same folder, indented as the line was."""
+    same folder, indented as the line was, and each __<NAME>_CSS__ by the text of <name>.css
+    (lower case, "-" for "_") as a string literal."""
     def included(match):
         indent, file_name = match.group(1), match.group(2)
         lines = read.text(scripts_dir, file_name).rstrip("\n").split("\n")
         return "\n".join(indent + line if line else line for line in lines)
 
-    return INCLUDE.sub(included, read.text(scripts_dir, name))
+    def sheet(match):
+        return json.dumps(read.text(scripts_dir, match.group(1).lower().replace("_", "-") + ".css"))
+
+    return STYLE_SHEET.sub(sheet, INCLUDE.sub(included, read.text(scripts_dir, name)))
 
 
 INJECT_KINDS = {".css": "StyleSheet", ".js": "Script"}
@@ -192,8 +199,13 @@ def main(argv):
     shell = read_shell_settings(settings_dir)
     hosts = json.loads(read(settings_dir, "page-hosts.json"))
     icon = read(settings_dir, shell["icon_path"])
-    page_globals = json.dumps(json.loads(read(scripts_dir, "page-globals.json")))
-    bridge_protocol = json.dumps(json.loads(read(scripts_dir, "bridge-protocol.json")))
+    read(scripts_dir, "contract.json")  # for the depfile
+    try:
+        contract = page_contract.read_contract(os.path.join(scripts_dir, "contract.json"))
+    except (OSError, ValueError, page_contract.ContractError) as error:
+        sys.exit(f"embed.py: contract.json: {error}")
+    page_globals = json.dumps(contract["page_globals"])
+    bridge_protocol = json.dumps(contract["bridge"])
     script = lambda name: (page_script(read, scripts_dir, name).replace("__PAGE_GLOBALS__", page_globals)
                            .replace("__BRIDGE_PROTOCOL__", bridge_protocol))
     event = script("event.js")

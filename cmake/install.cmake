@@ -6,6 +6,8 @@
 #   share/applications/<id>.desktop                the desktop entry
 #   share/icons/hicolor/<N>x<N>/apps/<id>.png      the icon, 16 to 512 pixels
 #   share/metainfo/<id>.metainfo.xml               the AppStream metadata
+#   share/<id>/locale/<language>/LC_MESSAGES/zorvane.mo   the translations (each app its own
+#                                                  copy: the text domain is the same for all)
 set(ZORVANE_APP_FILES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/app_files.py")
 set(app_dir "${CMAKE_BINARY_DIR}/app")
 execute_process(
@@ -45,6 +47,7 @@ foreach(size IN LISTS icon_sizes)
           RENAME "${ZORVANE_APP_ID}.png")
 endforeach()
 install(FILES "${app_dir}/${ZORVANE_APP_ID}.metainfo.xml" DESTINATION share/metainfo)
+install(DIRECTORY "${ZORVANE_LOCALE_DIR}/" DESTINATION "share/${ZORVANE_APP_ID}/locale")
 # The desktop entry's Exec line names the installed program, so it is written at install time,
 # when the prefix is known (cmake --install --prefix may change it).
 install(CODE "

@@ -1,5 +1,5 @@
-// How a page script reaches the shell's bridge, as page-scripts/bridge-protocol.json defines
-// it (the build passes that document in as `bridgeProtocol`). Pure functions; the build places
+// How a page script reaches the shell's bridge, as page-scripts/contract.json defines
+// it (the build passes its `bridge` member in as `bridgeProtocol`). Pure functions; the build places
 // this text inside the scope of each page script that calls native code.
 
 // The page-side bridge object of `scope` (the window), or undefined where it is not installed.

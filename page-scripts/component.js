@@ -1,6 +1,7 @@
 // Component script: the URL dialog and the toast, set up once the document has been parsed.
 // Its only page globals are the two functions the native side calls by name (showUrlModal
-// and kovaToast, named in page-globals.json, which the build fills in below).
+// and kovaToast, named in contract.json, which the build fills in below). The URL dialog's
+// sheet is component.css beside this file, placed here by the build as a string literal.
 (function (pageGlobals, bridgeProtocol) {
   "use strict";
 
@@ -25,19 +26,7 @@
     document.body.appendChild(wrapper);
 
     var style = document.createElement("style");
-    style.textContent =
-      ".kova-modal { display: none; position: fixed; z-index: 1000; left: 0; top: 0; width: 100%; height: 100%; " +
-      "background-color: rgba(0, 0, 0, 0.4); }\n" +
-      ".kova-modal-container { display: flex; align-items: center; justify-content: center; width: 100%; height: 100%; }\n" +
-      ".kova-modal-content { background-color: #fff; padding: 20px; border-radius: 10px; width: 80%; max-width: 400px; " +
-      "font-size: 14px; box-shadow: 0 4px 6px rgba(0, 0, 0, 0.1), 0 1px 3px rgba(0, 0, 0, 0.08); }\n" +
-      ".kova-modal-content label { display: block; color: #11182B; margin-bottom: 12px; font-weight: bold; }\n" +
-      '.kova-modal-content input[type="text"] { width: 90%; padding: 8px; border: 1px solid #ccc; border-radius: 4px; ' +
-      "font-size: 14px; margin-bottom: 12px; outline: none; }\n" +
-      ".kova-modal-content button { background: #11182B; color: #FFF; padding: 6px 14px; border-radius: 4px; " +
-      "cursor: pointer; margin-right: 4px; font-size: 14px; border: 1px solid #11182B; }\n" +
-      "#kovaUrlClose { background: #fff; color: #11182B; }\n" +
-      "#kovaUrlInput { min-width: 320px; text-align: left; min-height: 30px; }\n";
+    style.textContent = __COMPONENT_CSS__;
     // A document without a head element (possible in XHTML) still gets the style sheet.
     (document.head || document.body).appendChild(style);
 

@@ -7,7 +7,7 @@
 
 #include "core/start_page.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 
 bool plain_http_trusted(std::string_view start_page) {
   std::string text(start_page);
@@ -47,4 +47,4 @@ Outcome<> check_remote_access(const BridgeCaller& caller, std::span<const Remote
                  "\" may not call the application"};
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -2,12 +2,21 @@
 // The remote access rule: which callers of the script bridge are admitted.
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "shell/settings.h"
 #include "util/outcome.h"
 
-namespace zorvane::shell {
+namespace zorvane {
+
+// Pages of `domain` may use the script bridge in windows whose label is in `windows`: its
+// commands always, the shell's own facilities (open, drag, full screen) when `shell_api`.
+struct RemoteAccessRule {
+  std::string domain;
+  std::vector<std::string> windows;
+  bool shell_api = true;
+};
 
 // What the shell knows about a bridge call, none of it supplied by the page.
 struct BridgeCaller {
@@ -32,4 +41,4 @@ bool plain_http_trusted(std::string_view start_page);
 // call is never admitted. A refusal carries the text the page's promise rejects with.
 Outcome<> check_remote_access(const BridgeCaller& caller, std::span<const RemoteAccessRule> rules);
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

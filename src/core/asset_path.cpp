@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-namespace zorvane::shell {
+namespace zorvane {
 
 std::optional<std::string> asset_key(std::string_view request_path) {
   std::string key;
@@ -28,4 +28,4 @@ std::optional<std::string> asset_key(std::string_view request_path) {
   }
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

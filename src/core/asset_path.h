@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace zorvane::shell {
+namespace zorvane {
 
 // The bundle key ("/index.html") for a request path as the web view hands it over
 // (percent-encoded). A folder path names its index.html. Nothing when the path could name
@@ -13,4 +13,4 @@ namespace zorvane::shell {
 // backslash, or a malformed escape.
 std::optional<std::string> asset_key(std::string_view request_path);
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -6,17 +6,15 @@
 
 #include "core/bridge_protocol.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 namespace protocol = bridge_protocol;
 
 std::optional<BridgeFacility> facility_named(std::string_view name) {
-  if (name == protocol::invoke.message) return BridgeFacility::Invoke;
-  if (name == protocol::open.message) return BridgeFacility::Open;
-  if (name == protocol::start_dragging.message) return BridgeFacility::StartDragging;
-  if (name == protocol::is_fullscreen.message) return BridgeFacility::IsFullscreen;
-  if (name == protocol::set_fullscreen.message) return BridgeFacility::SetFullscreen;
+  for (const auto& facility : protocol::facilities) {
+    if (name == facility.message) return facility.id;
+  }
   return std::nullopt;
 }
 
@@ -41,4 +39,4 @@ std::string reply_text(std::string payload) {
   return valid;
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -7,19 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "bridge_names.h"
 #include "core/access_rule.h"
-#include "shell/settings.h"
 #include "util/outcome.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 
-enum class BridgeFacility {
-  Invoke,         // a command of the program: Builder::on_command answers it
-  Open,           // hand an address to the desktop's default handler
-  StartDragging,  // a window move following the held pointer button
-  IsFullscreen,
-  SetFullscreen,
-};
+// BridgeFacility (bridge_names.h) names the facilities of page-scripts/contract.json: Invoke, a
+// command of the program (Builder::on_command answers it); Open, an address handed to the
+// desktop's default handler; StartDragging, a window move following the held pointer button;
+// IsFullscreen and SetFullscreen.
 
 // One call as the backend received it; none of it but `payload` is supplied by the page.
 struct BridgeRequest {
@@ -50,4 +47,4 @@ std::string reply_text(std::string payload);
 // The rejection of a call whose command nobody answered, when its responder goes unsettled.
 inline constexpr std::string_view unanswered_call_text = "the command ended without an answer";
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -2,7 +2,7 @@
 // The script bridge's messages, for both of its sides: the web process extension
 // (webext/bridge_extension.cpp) sends every page call to the view that shows the page, and
 // the view (bridge.cpp) answers each one exactly once. A call is a user message named after
-// its facility (bridge_names.h, generated from page-scripts/bridge-protocol.json, which the
+// its facility (bridge_names.h, generated from page-scripts/contract.json, which the
 // page scripts read too); its reply is a message named `reply_name`.
 
 #include <glib.h>

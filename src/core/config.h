@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/settings.h"
+#include "core/access_rule.h"
 
 namespace zorvane {
 
@@ -55,7 +55,7 @@ struct ShellSettings {
   std::optional<std::string> product_name;
   std::optional<std::string> version;
   std::optional<std::string> identifier;
-  std::vector<shell::RemoteAccessRule> remote_access;
+  std::vector<RemoteAccessRule> remote_access;
   std::string icon_path = "png/icon_512.png";  // relative to the settings folder
   std::string dist_dir = "../dist";            // the asset bundle, relative to the settings folder
 };

@@ -7,9 +7,9 @@
 namespace zorvane {
 namespace fs = std::filesystem;
 
-Outcome<fs::path> prepare_data_dir(ShellSettings settings, const shell::EnvLookup& env) {
+Outcome<fs::path> prepare_data_dir(ShellSettings settings, const EnvLookup& env) {
   if (!settings.product_name) return Failure{""};
-  auto config = shell::config_dir(env);
+  auto config = config_dir(env);
   if (!config) return Failure{"Failed to get data dirname"};
   fs::path dir = *config / *settings.product_name;
 
@@ -23,7 +23,7 @@ Outcome<fs::path> prepare_data_dir(ShellSettings settings, const shell::EnvLooku
 }
 
 fs::path get_data_dir(ShellSettings settings) {
-  auto dir = prepare_data_dir(std::move(settings), shell::process_environment());
+  auto dir = prepare_data_dir(std::move(settings), process_environment());
   if (!dir) {
     if (dir.failure().empty()) fatal_without_text();
     fatal(dir.failure());

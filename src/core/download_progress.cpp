@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
-namespace zorvane::shell {
+#include "util/i18n.h"
+
+namespace zorvane {
 
 std::string download_progress_text(std::uint64_t received, std::optional<std::uint64_t> total) {
   char text[32];
@@ -12,7 +14,7 @@ std::string download_progress_text(std::uint64_t received, std::optional<std::ui
     return text;
   }
   if (received < 1000) {
-    std::snprintf(text, sizeof text, "%u bytes", static_cast<unsigned>(received));
+    std::snprintf(text, sizeof text, _("%u bytes"), static_cast<unsigned>(received));
   } else if (received < 1000 * 1000) {
     std::snprintf(text, sizeof text, "%u KB", static_cast<unsigned>(received / 1000));
   } else if (received < 1000ull * 1000 * 1000) {
@@ -30,4 +32,4 @@ bool progress_due(std::chrono::steady_clock::time_point started,
   return !last_drawn || now - *last_drawn >= pace.interval;
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

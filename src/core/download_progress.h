@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace zorvane::shell {
+namespace zorvane {
 
 // "42%" when the total is known, else the size so far ("850 KB", "3.4 MB").
 std::string download_progress_text(std::uint64_t received, std::optional<std::uint64_t> total);
@@ -22,4 +22,4 @@ bool progress_due(std::chrono::steady_clock::time_point started,
                   std::optional<std::chrono::steady_clock::time_point> last_drawn,
                   std::chrono::steady_clock::time_point now, ProgressPace pace = {});
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -3,9 +3,10 @@
 #include <gio/gio.h>
 
 #include <array>
-#include <utility>
 
-namespace zorvane::shell {
+#include "util/i18n.h"
+
+namespace zorvane {
 namespace {
 
 std::string with_host(std::string_view pattern, std::string_view host) {
@@ -13,18 +14,6 @@ std::string with_host(std::string_view pattern, std::string_view host) {
   if (auto at = text.find("{host}"); at != std::string::npos) text.replace(at, 6, host);
   return text;
 }
-
-struct Words {
-  std::string_view try_again;
-  std::string_view back;
-  std::string_view retrying;
-  std::string_view address;
-  std::string_view no_safe_way;
-};
-
-constexpr Words english_words{"Try again", "Back", "This page tries again by itself.", "Address",
-                              "This site can't be opened safely."};
-constexpr Words chinese_words{"重试", "返回", "此页面会自动重试。", "地址", "无法安全地打开此网站。"};
 
 constexpr const char* style = R"CSS(
 :root { color-scheme: light dark; }
@@ -65,76 +54,70 @@ body.warning { background: #fbeeec; }
 
 }  // namespace
 
-ProblemText problem_text(PageProblem problem, std::string_view host, bool chinese) {
-  std::pair<std::string_view, std::string_view> text;  // title, sentence with {host}
+ProblemText problem_text(PageProblem problem, std::string_view host) {
+  const char* title = nullptr;
+  const char* sentence = nullptr;  // with {host}
   switch (problem) {
     case PageProblem::Refused:
-      text = chinese ? std::pair{"网站没有响应", "{host} 的服务器拒绝了连接，它可能正在重启或已停止运行。"}
-                     : std::pair{"The site isn't answering",
-                                 "The server at {host} refused the connection; it may be restarting or down."};
+      title = _("The site isn't answering");
+      sentence = _("The server at {host} refused the connection; it may be restarting or down.");
       break;
     case PageProblem::HostNotFound:
-      text = chinese ? std::pair{"找不到该网站", "无法找到 {host} 的地址，请检查你的网络连接。"}
-                     : std::pair{"Can't find the site",
-                                 "The address of {host} could not be found; check your network connection."};
+      title = _("Can't find the site");
+      sentence = _("The address of {host} could not be found; check your network connection.");
       break;
     case PageProblem::TimedOut:
-      text = chinese ? std::pair{"网站响应超时", "{host} 没有及时响应。"}
-                     : std::pair{"The site took too long to answer", "{host} did not respond in time."};
+      title = _("The site took too long to answer");
+      sentence = _("{host} did not respond in time.");
       break;
     case PageProblem::Offline:
-      text = chinese ? std::pair{"你已离线", "你的电脑无法连接到 {host} 所在的网络。"}
-                     : std::pair{"You're offline", "Your computer can't reach the network {host} is on."};
+      title = _("You're offline");
+      sentence = _("Your computer can't reach the network {host} is on.");
       break;
     case PageProblem::Reset:
-      text = chinese ? std::pair{"连接已中断", "页面传送完成之前，与 {host} 的连接被关闭了。"}
-                     : std::pair{"The connection was interrupted",
-                                 "The connection to {host} closed before the page arrived."};
+      title = _("The connection was interrupted");
+      sentence = _("The connection to {host} closed before the page arrived.");
       break;
     case PageProblem::LoadFailed:
-      text = chinese ? std::pair{"无法加载页面", "从 {host} 加载页面时出错了。"}
-                     : std::pair{"The page couldn't be loaded", "Something went wrong while loading the page from {host}."};
+      title = _("The page couldn't be loaded");
+      sentence = _("Something went wrong while loading the page from {host}.");
       break;
     case PageProblem::Certificate:
-      text = chinese ? std::pair{"此连接不安全", "与 {host} 的连接不安全，因此没有加载页面。"}
-                     : std::pair{"This connection is not secure",
-                                 "The connection to {host} is not secure, so the page was not loaded."};
+      title = _("This connection is not secure");
+      sentence = _("The connection to {host} is not secure, so the page was not loaded.");
       break;
     case PageProblem::Crashed:
-      text = chinese ? std::pair{"页面停止运行", "页面在短时间内两次意外停止。"}
-                     : std::pair{"The page stopped working", "The page stopped unexpectedly twice in a short time."};
+      title = _("The page stopped working");
+      sentence = _("The page stopped unexpectedly twice in a short time.");
       break;
   }
-  return {std::string(text.first), with_host(text.second, host)};
+  return {title, with_host(sentence, host)};
 }
 
-std::vector<std::string> certificate_reasons(unsigned tls_flags, bool chinese) {
+std::vector<std::string> certificate_reasons(unsigned tls_flags) {
   struct Reason {
     unsigned flag;
-    std::string_view english;
-    std::string_view chinese;
+    const char* text;
   };
   static constexpr std::array reasons{
-      Reason{G_TLS_CERTIFICATE_UNKNOWN_CA, "The site's certificate is not issued by an authority this computer trusts.",
-             "该网站的证书不是由本机信任的机构签发的。"},
-      Reason{G_TLS_CERTIFICATE_BAD_IDENTITY, "The site's certificate was issued for a different site name.",
-             "该网站的证书是为另一个网站名称签发的。"},
-      Reason{G_TLS_CERTIFICATE_NOT_ACTIVATED, "The site's certificate is not valid yet.", "该网站的证书尚未生效。"},
-      Reason{G_TLS_CERTIFICATE_EXPIRED, "The site's certificate has expired.", "该网站的证书已过期。"},
-      Reason{G_TLS_CERTIFICATE_REVOKED, "The site's certificate has been revoked.", "该网站的证书已被吊销。"},
-      Reason{G_TLS_CERTIFICATE_INSECURE, "The site's certificate uses an insecure algorithm.", "该网站的证书使用了不安全的算法。"},
-      Reason{G_TLS_CERTIFICATE_GENERIC_ERROR, "The site's certificate could not be checked.", "无法验证该网站的证书。"},
+      Reason{G_TLS_CERTIFICATE_UNKNOWN_CA, N_("The site's certificate is not issued by an authority this computer trusts.")},
+      Reason{G_TLS_CERTIFICATE_BAD_IDENTITY, N_("The site's certificate was issued for a different site name.")},
+      Reason{G_TLS_CERTIFICATE_NOT_ACTIVATED, N_("The site's certificate is not valid yet.")},
+      Reason{G_TLS_CERTIFICATE_EXPIRED, N_("The site's certificate has expired.")},
+      Reason{G_TLS_CERTIFICATE_REVOKED, N_("The site's certificate has been revoked.")},
+      Reason{G_TLS_CERTIFICATE_INSECURE, N_("The site's certificate uses an insecure algorithm.")},
+      Reason{G_TLS_CERTIFICATE_GENERIC_ERROR, N_("The site's certificate could not be checked.")},
   };
   std::vector<std::string> words;
   for (const auto& reason : reasons) {
-    if (tls_flags & reason.flag) words.emplace_back(chinese ? reason.chinese : reason.english);
+    if (tls_flags & reason.flag) words.emplace_back(_(reason.text));
   }
-  if (words.empty()) words.emplace_back(chinese ? "该网站的证书未被接受。" : "The site's certificate was not accepted.");
+  if (words.empty()) words.emplace_back(_("The site's certificate was not accepted."));
   return words;
 }
 
-std::string page_reloaded_toast(bool chinese) {
-  return chinese ? "页面意外停止，已重新加载。" : "The page stopped unexpectedly and was reloaded.";
+std::string page_reloaded_toast() {
+  return _("The page stopped unexpectedly and was reloaded.");
 }
 
 std::string html_escape(std::string_view text) {
@@ -160,11 +143,11 @@ std::string address_host(std::string_view address) {
   return host != nullptr && *host != '\0' ? std::string(host) : text;
 }
 
-std::string render_error_page(const ErrorPageContent& content, bool chinese) {
-  const Words& words = chinese ? chinese_words : english_words;
-  ProblemText text = problem_text(content.problem, address_host(content.address), chinese);
+std::string render_error_page(const ErrorPageContent& content) {
+  ProblemText text = problem_text(content.problem, address_host(content.address));
   std::string html = "<!doctype html><html lang=\"";
-  html += chinese ? "zh" : "en";
+  // TRANSLATORS: the language code of the error page's text, as HTML's lang attribute takes it.
+  html += html_escape(C_("HTML language", "en"));
   // Nothing may be fetched, framed or submitted; only the buttons' own handlers run.
   html += "\"><head><meta charset=\"utf-8\">"
           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
@@ -186,22 +169,22 @@ std::string render_error_page(const ErrorPageContent& content, bool chinese) {
   html += "</p>";
   if (content.problem == PageProblem::Certificate) {
     html += "<ul class=\"reasons\">";
-    for (const auto& reason : certificate_reasons(content.tls_flags, chinese)) html += "<li>" + html_escape(reason) + "</li>";
+    for (const auto& reason : certificate_reasons(content.tls_flags)) html += "<li>" + html_escape(reason) + "</li>";
     html += "</ul>";
   }
-  html += "<p class=\"address\" title=\"" + html_escape(words.address) + "\">" + html_escape(content.address) + "</p>";
+  html += "<p class=\"address\" title=\"" + html_escape(_("Address")) + "\">" + html_escape(content.address) + "</p>";
   if (!content.detail.empty()) html += "<p class=\"detail\">" + html_escape(content.detail) + "</p>";
-  if (warning && !content.offer_back) html += "<p class=\"unsafe\">" + html_escape(words.no_safe_way) + "</p>";
+  if (warning && !content.offer_back) html += "<p class=\"unsafe\">" + html_escape(_("This site can't be opened safely.")) + "</p>";
   html += "<div class=\"actions\">";
   if (content.offer_back) {
     html += std::string("<button type=\"button\"") + (warning ? " class=\"primary\" autofocus" : "") +
-            " onclick=\"history.back()\">" + html_escape(words.back) + "</button>";
+            " onclick=\"history.back()\">" + html_escape(_("Back")) + "</button>";
   }
   html += std::string("<button type=\"button\"") + (warning ? "" : " class=\"primary\" autofocus") +
-          " onclick=\"location.reload()\">" + html_escape(words.try_again) + "</button></div>";
-  if (retries_by_itself(content.problem)) html += "<p class=\"hint\">" + html_escape(words.retrying) + "</p>";
+          " onclick=\"location.reload()\">" + html_escape(_("Try again")) + "</button></div>";
+  if (retries_by_itself(content.problem)) html += "<p class=\"hint\">" + html_escape(_("This page tries again by itself.")) + "</p>";
   html += "</main></body></html>";
   return html;
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

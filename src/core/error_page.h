@@ -1,7 +1,7 @@
 #pragma once
 // The page the window shows when it cannot show the site: what happened in plain words, in
-// English or Chinese, the address, and the ways on. Everything that comes from the network
-// or the address is escaped, never read as markup.
+// the language of the program's translations (util/i18n.h), the address, and the ways on.
+// Everything that comes from the network or the address is escaped, never read as markup.
 
 #include <string>
 #include <string_view>
@@ -9,7 +9,7 @@
 
 #include "core/page_recovery.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 
 struct ProblemText {
   std::string title;
@@ -17,14 +17,14 @@ struct ProblemText {
 };
 
 // The title and the one sentence for `problem` at `host`.
-ProblemText problem_text(PageProblem problem, std::string_view host, bool chinese);
+ProblemText problem_text(PageProblem problem, std::string_view host);
 
 // Why a certificate was refused, one sentence per GTlsCertificateFlags bit that is set, in the
 // order of the bits; a general sentence when no known bit is set.
-std::vector<std::string> certificate_reasons(unsigned tls_flags, bool chinese);
+std::vector<std::string> certificate_reasons(unsigned tls_flags);
 
 // The toast after a lost page process was reloaded.
-std::string page_reloaded_toast(bool chinese);
+std::string page_reloaded_toast();
 
 // `text` with &, <, >, " and ' as character references; invalid UTF-8 becomes U+FFFD.
 std::string html_escape(std::string_view text);
@@ -44,6 +44,6 @@ struct ErrorPageContent {
 // A whole HTML document. Its only script is in the buttons: "Try again" reloads (the shell
 // turns that into a new load of the address) and "Back" goes back in history. It loads
 // nothing from anywhere.
-std::string render_error_page(const ErrorPageContent& content, bool chinese);
+std::string render_error_page(const ErrorPageContent& content);
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

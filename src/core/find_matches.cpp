@@ -1,6 +1,8 @@
 #include "core/find_matches.h"
 
-namespace zorvane::shell {
+#include "util/i18n.h"
+
+namespace zorvane {
 
 std::optional<unsigned> step_match(std::optional<unsigned> current, unsigned total, FindDirection direction) {
   if (total == 0) return std::nullopt;
@@ -11,10 +13,14 @@ std::optional<unsigned> step_match(std::optional<unsigned> current, unsigned tot
 
 std::string match_count_text(bool field_empty, std::optional<MatchCount> count, std::optional<unsigned> current) {
   if (field_empty || !count) return {};
-  if (count->total == 0) return "No matches";
+  if (count->total == 0) return _("No matches");
   std::string total = std::to_string(count->total) + (count->limit_reached ? "+" : "");
-  if (!current) return total + (count->total == 1 && !count->limit_reached ? " match" : " matches");
-  return std::to_string(*current) + " of " + total;
+  g_autofree gchar* text =
+      current ? g_strdup_printf(_("%u of %s"), *current, total.c_str())
+              // TRANSLATORS: %s is a number, "1000+" when counting stopped there.
+              : g_strdup_printf(ngettext("%s match", "%s matches", count->limit_reached ? 2 : count->total),
+                                total.c_str());
+  return text;
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace zorvane::shell {
+namespace zorvane {
 
 // `total` is the number of matches; `limit_reached` when the count stopped at the limit
 // asked for, so there may be more.
@@ -25,4 +25,4 @@ std::optional<unsigned> step_match(std::optional<unsigned> current, unsigned tot
 // nothing for an empty field or while the count is not known yet.
 std::string match_count_text(bool field_empty, std::optional<MatchCount> count, std::optional<unsigned> current);
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zorvane::shell {
+namespace zorvane {
 
 // The folders that may hold the web process extension, in order: `webext` beside the program
 // (the build tree), then lib/<application id>/webext beside the program's bin folder (an
@@ -15,4 +15,11 @@ namespace zorvane::shell {
 std::vector<std::filesystem::path> extension_folders(const std::filesystem::path& executable,
                                                      std::string_view application_id);
 
-}  // namespace zorvane::shell
+// The folders that may hold the translation catalogues (<language>/LC_MESSAGES/<domain>.mo),
+// in order: `locale` beside the program (the build tree), then share/<application id>/locale
+// beside the program's bin folder. The application id keeps apps for different sites, which
+// carry the same text domain, from installing the same files.
+std::vector<std::filesystem::path> locale_folders(const std::filesystem::path& executable,
+                                                  std::string_view application_id);
+
+}  // namespace zorvane

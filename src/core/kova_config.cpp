@@ -36,9 +36,9 @@ std::optional<std::string> read_optional_string(const json& object, std::string_
   return read_string(object, where, key);
 }
 
-shell::RemoteAccessRule read_rule(const json& object, const std::string& where) {
+RemoteAccessRule read_rule(const json& object, const std::string& where) {
   expect_object(object, where);
-  shell::RemoteAccessRule rule;
+  RemoteAccessRule rule;
   const json& windows = member(object, where, "windows");
   expect_array(windows, where + ".windows");
   for (std::size_t i = 0; i < windows.size(); ++i) {

@@ -5,7 +5,12 @@
 #include <cctype>
 #include <utility>
 
-namespace zorvane::shell {
+namespace zorvane {
+
+using shell::NativeItem;
+using shell::MenuEntry;
+using shell::Submenu;
+
 namespace {
 
 std::string lower(std::string_view text) {
@@ -47,6 +52,8 @@ std::string key_symbol(const std::string& token) {
     if (number >= 1 && number <= 24 && token[1] != '0') return "F" + std::to_string(number);
     return {};
   }
+  // A table read across, kept so by the formatter.
+  // clang-format off
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 32> named{{
       {"plus", "plus"},       {"minus", "minus"},         {"-", "minus"},
       {"=", "equal"},         {",", "comma"},             {".", "period"},
@@ -60,6 +67,7 @@ std::string key_symbol(const std::string& token) {
       {"end", "End"},         {"pageup", "Page_Up"},      {"pagedown", "Page_Down"},
       {"printscreen", "Print"}, {"numlock", "Num_Lock"},
   }};
+  // clang-format on
   for (auto [name, symbol] : named) {
     if (token == name) return std::string(symbol);
   }
@@ -90,7 +98,7 @@ Outcome<Accelerator> parse_accelerator(std::string_view text) {
   }
 }
 
-NativeItemLook native_item_look(NativeItem item, std::string_view app_name) {
+NativeItemLook native_item_look(shell::NativeItem item, std::string_view app_name) {
   switch (item) {
     case NativeItem::Copy: return {"Copy", "CmdOrCtrl+C", true, true};
     case NativeItem::Cut: return {"Cut", "CmdOrCtrl+X", true, true};
@@ -109,7 +117,7 @@ NativeItemLook native_item_look(NativeItem item, std::string_view app_name) {
   return {};
 }
 
-bool has_native_item(const Menu& menu, NativeItem item) {
+bool has_native_item(const shell::Menu& menu, shell::NativeItem item) {
   return std::ranges::any_of(menu.submenus, [&](const Submenu& submenu) {
     return std::ranges::any_of(submenu.entries, [&](const MenuEntry& entry) {
       const auto* native = std::get_if<NativeItem>(&entry);
@@ -118,4 +126,4 @@ bool has_native_item(const Menu& menu, NativeItem item) {
   });
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -8,7 +8,7 @@
 #include "shell/shell.h"
 #include "util/outcome.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 
 struct Accelerator {
   bool control = false;
@@ -35,9 +35,9 @@ struct NativeItemLook {
 
 // The title, shortcut and state of a standard item; `app_name` is the product name, and
 // titles that carry it are trimmed ("Quit" when there is no name).
-NativeItemLook native_item_look(NativeItem item, std::string_view app_name);
+NativeItemLook native_item_look(shell::NativeItem item, std::string_view app_name);
 
 // Whether any submenu holds the standard item.
-bool has_native_item(const Menu& menu, NativeItem item);
+bool has_native_item(const shell::Menu& menu, shell::NativeItem item);
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -8,7 +8,7 @@
 
 #include "core/start_page.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 // What the web view shows by itself (webkit-pdfjs-viewer: its own PDF viewer, framed into a
@@ -78,4 +78,4 @@ PopupSize popup_size(int requested_width, int requested_height, int area_width, 
   return {fit(requested_width, 500, 200, area_width), fit(requested_height, 600, 150, area_height)};
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

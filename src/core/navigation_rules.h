@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace zorvane::shell {
+namespace zorvane {
 
 enum class AddressKind {
   Engine,   // shown by the web view: http, https, the asset scheme, about, data, blob, file, javascript,
@@ -44,4 +44,4 @@ struct PopupSize {
 // 500 × 600 (within the same bounds).
 PopupSize popup_size(int requested_width, int requested_height, int area_width, int area_height);
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -1,6 +1,6 @@
 #include "core/notification_backend.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 std::optional<bool> can_use(const NotificationBackendFacts& facts, NotificationBackend backend) {
@@ -70,4 +70,4 @@ std::string notification_body_for(const NotificationBackendFacts& facts, std::st
   return escape_markup(body);
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace zorvane::shell {
+namespace zorvane {
 
 enum class NotificationBackend { portal, gtk, freedesktop };
 
@@ -41,4 +41,4 @@ std::optional<NotificationBackend> expected_notification_backend(const Notificat
 // (&, <, >) escaped when the freedesktop backend may carry it, unknown counting as that one.
 std::string notification_body_for(const NotificationBackendFacts& facts, std::string_view body);
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

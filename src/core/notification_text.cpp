@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 constexpr std::string_view id_prefix = "web-notification-";
@@ -69,4 +69,4 @@ NotificationText shape_notification(std::string_view title, std::string_view bod
   return text;
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zorvane::shell {
+namespace zorvane {
 
 // The application's id for the web view's notification number `page_id`: the same for as long
 // as the notification lives, so the page closing it withdraws exactly that one.
@@ -32,4 +32,4 @@ struct NotificationText {
 // with "…". An empty title becomes `site_name`, so the desktop never shows a blank heading.
 NotificationText shape_notification(std::string_view title, std::string_view body, std::string_view site_name);
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace zorvane::shell {
+namespace zorvane {
 
 Outcome<> check_openable_address(std::string_view address) {
   std::string text(address);
@@ -23,4 +23,4 @@ Outcome<> check_openable_address(std::string_view address) {
                  ":\" addresses are not opened; only http, https, mailto and tel are"};
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

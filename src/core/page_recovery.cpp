@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 // WebKit's error domains, by the names its quarks carry.
@@ -85,4 +85,4 @@ std::string window_title(std::string_view page_title, std::string_view fallback)
   return std::string(page_title.substr(first, last - first + 1));
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

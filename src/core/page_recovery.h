@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zorvane::shell {
+namespace zorvane {
 
 // Why the window shows an error page instead of the page.
 enum class PageProblem {
@@ -42,4 +42,4 @@ PageLossResponse respond_to_page_loss(std::optional<std::chrono::steady_clock::t
 // The window's title: the page's own title, trimmed, or `fallback` while the page has none.
 std::string window_title(std::string_view page_title, std::string_view fallback);
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -5,7 +5,7 @@
 
 #include <sys/mman.h>
 
-#include <array>
+#include <span>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -54,33 +54,19 @@ struct rapidjson::StreamTraits<zorvane::BoundedInsituStream> {
 namespace zorvane {
 namespace {
 
-enum class Field { Url, Filename, Binary };
+using commands::Field;
+using commands::field_name;
 
 struct Shape {
   std::string_view command;
-  std::array<Field, 2> fields;  // in the order of the array form
+  std::span<const Field> fields;  // in the order of the array form
 };
 
-constexpr Shape download_file_shape{commands::download_file::name, {Field::Url, Field::Filename}};
-constexpr Shape binary_download_shape{commands::download_file_by_binary::name, {Field::Filename, Field::Binary}};
-// Both commands wrap their fields in the same member, and name the file alike.
+constexpr Shape download_file_shape{commands::download_file::name, commands::download_file::fields};
+constexpr Shape binary_download_shape{commands::download_file_by_binary::name, commands::download_file_by_binary::fields};
+// Both commands wrap their fields in the same member.
 static_assert(commands::download_file::wrapper == commands::download_file_by_binary::wrapper);
-static_assert(commands::download_file::filename == commands::download_file_by_binary::filename);
-// The array form takes the fields in the protocol's order.
-static_assert(commands::download_file::fields[0] == commands::download_file::url &&
-              commands::download_file::fields[1] == commands::download_file::filename);
-static_assert(commands::download_file_by_binary::fields[0] == commands::download_file_by_binary::filename &&
-              commands::download_file_by_binary::fields[1] == commands::download_file_by_binary::binary);
 constexpr std::string_view wrapper = commands::download_file::wrapper;
-
-std::string_view field_name(Field field) {
-  switch (field) {
-    case Field::Url: return commands::download_file::url;
-    case Field::Filename: return commands::download_file::filename;
-    case Field::Binary: return commands::download_file_by_binary::binary;
-  }
-  return {};
-}
 
 constexpr std::size_t nesting_limit = 128;
 
@@ -219,10 +205,9 @@ class ParamsReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Para
     auto role = take_role();
     if (!role) return false;
     if (*role == Role::Ignored) return true;
-    if (*role == Role::Field && text != nullptr && pending_field_ != Field::Binary) {
-      auto& slot = pending_field_ == Field::Url ? fields.url : fields.filename;
-      if (slot) return duplicate(pending_field_);
-      slot.emplace(*text);
+    if (auto* slot = text_slot(pending_field_); *role == Role::Field && text != nullptr && slot != nullptr) {
+      if (*slot) return duplicate(pending_field_);
+      slot->emplace(*text);
       return true;
     }
     return wrong_type(found, *role);
@@ -302,13 +287,22 @@ class ParamsReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Para
 
   bool duplicate(Field field) { return fail("duplicate field `" + std::string(field_name(field)) + "`"); }
 
-  bool has(Field field) const {
+  // The record's member for a text field; null for the byte array (and for a field of the
+  // contract that no command read here has).
+  std::optional<std::string>* text_slot(Field field) {
     switch (field) {
-      case Field::Url: return fields.url.has_value();
-      case Field::Filename: return fields.filename.has_value();
-      case Field::Binary: return fields.binary.has_value();
+      case Field::Url: return &fields.url;
+      case Field::Filename: return &fields.filename;
+      case Field::Binary:
+      case Field::Token: return nullptr;
     }
-    return false;
+    return nullptr;
+  }
+
+  bool has(Field field) {
+    if (field == Field::Binary) return fields.binary.has_value();
+    auto* slot = text_slot(field);
+    return slot != nullptr && slot->has_value();
   }
 
   bool push(Container container) {

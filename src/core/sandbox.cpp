@@ -8,7 +8,7 @@
 
 #include "util/os_error.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 
 int probe_user_namespace() {
   // The child shares the program's memory and the program waits until it has exited, so
@@ -41,4 +41,4 @@ std::optional<std::string> sandbox_refusal(unsigned effective_uid, const UserNam
   return "The web engine's sandbox is off: it needs a new user namespace, and " + why + ".";
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace zorvane::shell {
+namespace zorvane {
 
 // The error number a new user namespace is refused with, 0 when one can be made.
 using UserNamespaceProbe = std::function<int()>;
@@ -22,4 +22,4 @@ int probe_user_namespace();
 // and why. The probe runs only for an unprivileged user.
 std::optional<std::string> sandbox_refusal(unsigned effective_uid, const UserNamespaceProbe& probe);
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -1,18 +1,32 @@
 #include "core/saved_downloads.h"
 
 #include <gio/gio.h>
+#include <sys/random.h>
 
+#include <cerrno>
 #include <nlohmann/json.hpp>
-#include <random>
+#include <system_error>
 
 #include "bridge_names.h"
 
 namespace zorvane {
 
 std::string SavedDownloads::add(std::filesystem::path path) {
-  std::random_device random;
-  char token[33];
-  std::snprintf(token, sizeof token, "%08x%08x%08x%08x", random(), random(), random(), random());
+  // From the kernel's random source, so that no two processes, nor a page guessing, meet the
+  // same token.
+  unsigned char bytes[16];
+  std::size_t filled = 0;
+  while (filled < sizeof bytes) {
+    ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
+    if (got < 0 && errno != EINTR) throw std::system_error(errno, std::generic_category(), "getrandom");
+    if (got > 0) filled += static_cast<std::size_t>(got);
+  }
+  std::string token;
+  for (unsigned char byte : bytes) {
+    static constexpr char hex[] = "0123456789abcdef";
+    token += hex[byte >> 4];
+    token += hex[byte & 0xf];
+  }
   std::lock_guard lock(mutex_);
   by_token_[token] = std::move(path);
   return token;

@@ -9,9 +9,10 @@
 #include <cstring>
 
 #include "core/access_rule.h"
+#include "util/i18n.h"
 #include "util/small_file.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 constexpr std::array<std::pair<PermissionKind, std::string_view>, 6> kind_names{{
@@ -138,16 +139,18 @@ NotificationOrigins notification_origins(const PermissionMemory& memory, std::sp
 }
 
 std::string permission_prompt_text(std::string_view asker, PermissionKind kind) {
-  std::string_view wants;
+  // Whole sentences, so that a translation may put the asker where its language wants it.
+  const char* format = nullptr;
   switch (kind) {
-    case PermissionKind::notifications: wants = "show notifications"; break;
-    case PermissionKind::geolocation: wants = "know your location"; break;
-    case PermissionKind::camera: wants = "use your camera"; break;
-    case PermissionKind::microphone: wants = "use your microphone"; break;
-    case PermissionKind::camera_and_microphone: wants = "use your camera and microphone"; break;
-    case PermissionKind::screen_sharing: wants = "share your screen"; break;
+    case PermissionKind::notifications: format = _("%s wants to show notifications"); break;
+    case PermissionKind::geolocation: format = _("%s wants to know your location"); break;
+    case PermissionKind::camera: format = _("%s wants to use your camera"); break;
+    case PermissionKind::microphone: format = _("%s wants to use your microphone"); break;
+    case PermissionKind::camera_and_microphone: format = _("%s wants to use your camera and microphone"); break;
+    case PermissionKind::screen_sharing: format = _("%s wants to share your screen"); break;
   }
-  return std::string(asker) + " wants to " + std::string(wants);
+  g_autofree gchar* text = g_strdup_printf(format, std::string(asker).c_str());
+  return text;
 }
 
 PermissionMemory decode_permissions(std::string_view text) {
@@ -213,4 +216,4 @@ Outcome<> save_permissions_file(const std::filesystem::path& file, const Permiss
   return replace_file(file, encode_permissions(memory), 0600);
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

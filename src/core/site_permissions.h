@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "core/user_dirs.h"
-#include "shell/settings.h"
+#include "core/access_rule.h"
 #include "util/outcome.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 
 enum class PermissionKind { notifications, geolocation, camera, microphone, camera_and_microphone, screen_sharing };
 enum class PermissionAnswer { allow, block };
@@ -90,4 +90,4 @@ PermissionMemory load_permissions_file(const std::filesystem::path& file);
 // one, so a crash leaves either the old answers or the new ones.
 Outcome<> save_permissions_file(const std::filesystem::path& file, const PermissionMemory& memory);
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -4,7 +4,9 @@
 #include <optional>
 #include <string_view>
 
-namespace zorvane::shell {
+#include "core/translations.h"
+
+namespace zorvane {
 namespace {
 
 bool is_lower_letters(std::string_view text) {
@@ -24,13 +26,6 @@ std::optional<std::string> language_of(std::string_view locale) {
   std::string_view territory = locale.substr(language.size() + 1);
   if (territory.size() != 2 || !is_upper_letters(territory)) return std::nullopt;
   return std::string(locale);
-}
-
-std::optional<std::string> message_locale(const EnvLookup& env) {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    if (auto value = env(name); value && !value->empty()) return value;
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -56,4 +51,4 @@ std::vector<std::string> spelling_languages(const EnvLookup& env) {
   return languages;
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -6,7 +6,7 @@
 
 #include "core/user_dirs.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 
 // The entries of LANGUAGE (colon-separated, in order) and then the message locale
 // (LC_ALL, else LC_MESSAGES, else LANG), each reduced to language and territory
@@ -16,4 +16,4 @@ namespace zorvane::shell {
 // program's own texts.
 std::vector<std::string> spelling_languages(const EnvLookup& env);
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

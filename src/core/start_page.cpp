@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-namespace zorvane::shell {
+namespace zorvane {
 
 std::string resolve_start_page(std::string_view url) {
   std::string text(url);
@@ -23,4 +23,4 @@ std::optional<std::string> start_host_to_resolve(std::string_view url) {
   return std::string(host);
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace zorvane::shell {
+namespace zorvane {
 
 inline constexpr std::string_view asset_scheme = "zorvane";
 inline constexpr std::string_view asset_origin = "zorvane://localhost";
@@ -17,4 +17,4 @@ std::string resolve_start_page(std::string_view url);
 // a bundled page, another scheme or an address written as an IP number.
 std::optional<std::string> start_host_to_resolve(std::string_view url);
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

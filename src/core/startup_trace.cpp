@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace zorvane::shell {
+namespace zorvane {
 
 bool startup_tracing() {
   return g_getenv("ZORVANE_TRACE_STARTUP") != nullptr;
@@ -15,4 +15,4 @@ void trace_startup(const char* stage) {
   std::fprintf(stderr, "zorvane startup: %s %" G_GINT64_FORMAT "\n", stage, g_get_monotonic_time());
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace zorvane::shell {
+namespace zorvane {
 
 // Where start-up time goes: with ZORVANE_TRACE_STARTUP set in the environment, each call prints
 // "zorvane startup: <stage> <microseconds on the monotonic clock>" to stderr, a clock that a
@@ -8,4 +8,4 @@ namespace zorvane::shell {
 bool startup_tracing();
 void trace_startup(const char* stage);
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace fs = std::filesystem;
 
 EnvLookup process_environment() {
@@ -98,4 +98,4 @@ std::optional<fs::path> download_dir(const EnvLookup& env) {
   return *home / "Downloads";
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace zorvane::shell {
+namespace zorvane {
 
 // Returns the variable's value, or nothing when it is unset.
 using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
@@ -28,4 +28,4 @@ std::optional<std::filesystem::path> cache_home(const EnvLookup& env);
 // Never created here.
 std::optional<std::filesystem::path> download_dir(const EnvLookup& env);
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -69,4 +69,4 @@ Outcome<Version> parse_version(std::string_view text) {
   return version;
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -8,7 +8,7 @@
 
 #include "util/outcome.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 
 struct Version {
   std::uint64_t major = 0;
@@ -21,4 +21,4 @@ struct Version {
 // Fails with a text that names the version and what is wrong with it.
 Outcome<Version> parse_version(std::string_view text);
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

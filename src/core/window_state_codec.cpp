@@ -9,7 +9,7 @@
 
 #include "util/utf8.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 template <class T>
@@ -107,4 +107,4 @@ std::string encode_window_state(const WindowStateCache& cache) {
   return out;
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace zorvane::shell {
+namespace zorvane {
 
 struct WindowStateRecord {
   double width = 0;
@@ -41,4 +41,4 @@ std::optional<WindowStateCache> decode_window_state(std::string_view bytes);
 
 std::string encode_window_state(const WindowStateCache& cache);
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

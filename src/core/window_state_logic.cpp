@@ -8,7 +8,7 @@
 
 #include "util/small_file.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 
@@ -124,4 +124,4 @@ Outcome<> save_window_state_file(const std::filesystem::path& file, const Window
   return replace_file(file, encode_window_state(cache), 0666);
 }
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

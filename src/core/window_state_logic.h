@@ -12,7 +12,7 @@
 #include "core/window_state_codec.h"
 #include "util/outcome.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 
 // A screen's rectangle on the desktop, in physical pixels.
 struct ScreenRect {
@@ -97,4 +97,4 @@ WindowStateCache load_window_state_file(const std::filesystem::path& file);
 // write leaves the previous state in place. Creates missing folders.
 Outcome<> save_window_state_file(const std::filesystem::path& file, const WindowStateCache& cache);
 
-}  // namespace zorvane::shell
+}  // namespace zorvane

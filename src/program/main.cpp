@@ -3,7 +3,7 @@
 #include "util/log.h"
 
 int main() {
-  zorvane::shell::trace_startup("main");
+  zorvane::trace_startup("main");
   zorvane::install_log_writer();
   zorvane::run_app();
   return 0;

@@ -8,6 +8,7 @@
 #include "program/get_window.h"
 #include "program/window_events.h"
 #include "core/startup_trace.h"
+#include "core/translations.h"
 #include "core/version.h"
 #include "shell/shell.h"
 #include "util/fatal.h"
@@ -18,14 +19,13 @@ void run_app() {
   auto [config, shell_settings] = get_kova_config();
   shell::Menu menu = build_menu();
   auto data_dir = get_data_dir(std::move(shell_settings));
-  shell::trace_startup("settings");
+  trace_startup("settings");
 
   shell::Builder builder;
   if (config.menu.current()) {
     builder.menu = std::move(menu);
     builder.on_menu_event = menu_event_handle;
   }
-  builder.window_state = true;
   if (!config.windows.empty()) builder.start_page = config.windows.front().url;
   auto saved_downloads = std::make_shared<SavedDownloads>();
   builder.on_command = [saved_downloads](shell::AppHandle app, shell::CommandCall call) {
@@ -36,12 +36,13 @@ void run_app() {
     remove_stale_downloads(app);
     shell::WindowRef window = get_window(app, std::move(config), std::move(data_dir));
     if (!shell::show(window)) fatal_without_text();
-    shell::trace_startup("window shown");
+    trace_startup("window shown");
   };
   builder.on_window_event = window_event_handle;
 
   shell::Settings settings = embedded::compiled_shell_settings();
-  if (auto version = shell::parse_version(settings.version); !version) fatal(version.failure());
+  if (auto version = parse_version(settings.version); !version) fatal(version.failure());
+  use_translations(settings.application_id);
   auto ran = shell::run(std::move(builder), std::move(settings));
   if (!ran) fatal("Failed to run application: " + ran.failure());
 }

@@ -85,7 +85,7 @@ void on_startup(GApplication* application, gpointer data) {
     start_notifications(state);
     // Closing the window minimises it: the application lives until it is asked to quit.
     g_application_hold(application);
-    if (state.builder.window_state) window_state_on_init(state);
+    window_state_on_init(state);
     running.started = true;
     trace_startup("engine set up");
   } catch (const std::exception& error) {
@@ -118,7 +118,7 @@ void on_shutdown(GApplication* application, gpointer data) {
   if (!running.started) return;
   withdraw_all_notifications(*running.state);
   try {
-    if (running.state->builder.window_state) window_state_on_exit(*running.state);
+    window_state_on_exit(*running.state);
   } catch (const std::exception& error) {
     g_warning("the window state was not saved: %s", error.what());
   }
@@ -162,7 +162,7 @@ void request_exit(const AppHandle& app) {
 }
 
 std::optional<std::filesystem::path> download_dir(const AppHandle&) {
-  return shell::download_dir(process_environment());
+  return zorvane::download_dir(process_environment());
 }
 
 }  // namespace zorvane::shell

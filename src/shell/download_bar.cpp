@@ -9,6 +9,7 @@
 
 #include "core/download_progress.h"
 #include "shell/internal.h"
+#include "util/i18n.h"
 
 namespace zorvane::shell {
 
@@ -65,7 +66,7 @@ void make_row(const std::shared_ptr<DownloadLine>& line) {
   GtkWidget* progress = gtk_label_new("");
   gtk_label_set_width_chars(GTK_LABEL(progress), 9);
   gtk_label_set_xalign(GTK_LABEL(progress), 1);
-  GtkWidget* cancel = gtk_button_new_with_mnemonic("_Cancel");
+  GtkWidget* cancel = gtk_button_new_with_mnemonic(_("_Cancel"));
   g_signal_connect_data(cancel, "clicked", G_CALLBACK(guarded<on_cancel_clicked>),
                         new std::weak_ptr<DownloadLine>(line),
                         [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<DownloadLine>*>(data); },

@@ -7,6 +7,7 @@
 
 #include "core/find_matches.h"
 #include "shell/internal.h"
+#include "util/i18n.h"
 
 namespace zorvane::shell {
 
@@ -206,12 +207,12 @@ void attach_find_bar(Window& window, GtkBox* box) {
 
   GtkWidget* entry = gtk_search_entry_new();
   gtk_entry_set_width_chars(GTK_ENTRY(entry), 28);
-  gtk_entry_set_placeholder_text(GTK_ENTRY(entry), "Find in page");
+  gtk_entry_set_placeholder_text(GTK_ENTRY(entry), _("Find in page"));
   GtkWidget* count = gtk_label_new("");
   gtk_label_set_width_chars(GTK_LABEL(count), 12);
   gtk_style_context_add_class(gtk_widget_get_style_context(count), GTK_STYLE_CLASS_DIM_LABEL);
-  GtkWidget* previous = icon_button("go-up-symbolic", "Previous match (Shift+Enter)");
-  GtkWidget* next = icon_button("go-down-symbolic", "Next match (Enter)");
+  GtkWidget* previous = icon_button("go-up-symbolic", _("Previous match (Shift+Enter)"));
+  GtkWidget* next = icon_button("go-down-symbolic", _("Next match (Enter)"));
 
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   gtk_box_pack_start(GTK_BOX(row), entry, FALSE, FALSE, 0);

@@ -98,7 +98,7 @@ struct AppState : std::enable_shared_from_this<AppState> {
   std::mutex windows_mutex;  // windows are added on the main thread and looked up anywhere
   std::vector<WindowRef> windows;
 
-  WindowStateStore window_state;  // in use when builder.window_state
+  WindowStateStore window_state;
   SitePermissions permissions;
   Notifications notifications;
   std::shared_ptr<UserContent> user_content;  // user_content.cpp

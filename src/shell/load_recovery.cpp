@@ -19,7 +19,6 @@
 #include "core/page_recovery.h"
 #include "shell/internal.h"
 #include "util/js_string.h"
-#include "util/ui_language.h"
 
 namespace zorvane::shell {
 namespace {
@@ -108,7 +107,7 @@ void show_error_page(Recovery& recovery, ErrorPageContent content) {
   if (content.address != recovery.content.address) recovery.attempt = 0;
   // A retry that fails the same way keeps the page as it is, without a flash.
   if (!recovery.error_page_shown || content != recovery.content) {
-    std::string html = render_error_page(content, chinese_ui());
+    std::string html = render_error_page(content);
     recovery.error_page_requested = true;
     webkit_web_view_load_alternate_html(recovery.view, html.c_str(), content.address.c_str(), nullptr);
   }
@@ -167,7 +166,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     recovery.toast_when_loaded = false;
     if (recovery.error_page_shown) return;
     std::string script =
-        std::string(page_globals::toast) + "(" + js_string_literal(page_reloaded_toast(chinese_ui())) + ");";
+        std::string(page_globals::toast) + "(" + js_string_literal(page_reloaded_toast()) + ");";
     webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   }

@@ -9,6 +9,7 @@
 
 #include "core/site_permissions.h"
 #include "shell/internal.h"
+#include "util/i18n.h"
 
 namespace zorvane::shell {
 namespace {
@@ -192,8 +193,8 @@ void attach_permission_bar(Window& window, GtkBox* box) {
   gtk_widget_show(GTK_WIDGET(state->label));
   gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(state->bar)), GTK_WIDGET(state->label));
   // Mnemonics: Alt+A and Alt+B answer from the keyboard wherever the focus is.
-  gtk_info_bar_add_button(state->bar, "_Block", response_block);
-  gtk_info_bar_add_button(state->bar, "_Allow", response_allow);
+  gtk_info_bar_add_button(state->bar, _("_Block"), response_block);
+  gtk_info_bar_add_button(state->bar, _("_Allow"), response_allow);
   gtk_widget_set_no_show_all(GTK_WIDGET(state->bar), TRUE);
   gtk_box_pack_start(box, GTK_WIDGET(state->bar), FALSE, FALSE, 0);
   g_signal_connect(state->bar, "response", G_CALLBACK(guarded<on_response>), state);

@@ -11,6 +11,7 @@
 
 #include "core/navigation_rules.h"
 #include "shell/internal.h"
+#include "util/i18n.h"
 
 namespace zorvane::shell {
 namespace {
@@ -125,13 +126,13 @@ struct NewWindowEntry {
 };
 
 const std::array<NewWindowEntry, 5> new_window_entries = {{
-    {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW, webkit_hit_test_result_get_link_uri, "Open Link in Browser"},
+    {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW, webkit_hit_test_result_get_link_uri, N_("Open Link in Browser")},
     {WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW, webkit_hit_test_result_get_image_uri,
-     "Open Image in Browser"},
+     N_("Open Image in Browser")},
     {WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW, webkit_hit_test_result_get_media_uri,
-     "Open Video in Browser"},
+     N_("Open Video in Browser")},
     {WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW, webkit_hit_test_result_get_media_uri,
-     "Open Audio in Browser"},
+     N_("Open Audio in Browser")},
     {WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW, nullptr, nullptr},
 }};
 
@@ -147,7 +148,7 @@ WebKitContextMenuItem* replacement_for(WebKitWebView* view, WebKitContextMenuIte
         return nullptr;
       case LinkRoute::DefaultHandler:
         // The engine's own entry would show the other site in the window.
-        return is_web_address(link) ? open_outside_item(view, "Open Link", link) : nullptr;
+        return is_web_address(link) ? open_outside_item(view, _("Open Link"), link) : nullptr;
       case LinkRoute::Refused:
         remove = true;
         return nullptr;
@@ -156,7 +157,7 @@ WebKitContextMenuItem* replacement_for(WebKitWebView* view, WebKitContextMenuIte
   for (const auto& entry : new_window_entries) {
     if (entry.action != stock) continue;
     const char* address = entry.address ? entry.address(hit) : nullptr;
-    if (address != nullptr && is_web_address(address)) return open_outside_item(view, entry.replacement, address);
+    if (address != nullptr && is_web_address(address)) return open_outside_item(view, _(entry.replacement), address);
     remove = true;
     return nullptr;
   }

@@ -6,15 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace zorvane::shell {
+#include "core/access_rule.h"
 
-// Pages of `domain` may use the script bridge in windows whose label is in `windows`: its
-// commands always, the shell's own facilities (open, drag, full screen) when `shell_api`.
-struct RemoteAccessRule {
-  std::string domain;
-  std::vector<std::string> windows;
-  bool shell_api = true;
-};
+namespace zorvane::shell {
 
 // One file of the asset bundle, served under the application's own origin.
 struct AssetFile {

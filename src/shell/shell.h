@@ -201,8 +201,6 @@ struct Builder {
   std::optional<Menu> menu;
   // A click on (or the shortcut of) one of the program's own items.
   std::function<void(MenuEvent)> on_menu_event;
-  // Restore each window's size, position and state at creation and save them at exit.
-  bool window_state = false;
   // A bridge call of a command, admitted by the remote access rule; the handler answers
   // through the call's responder, at once or later from any thread. Without a handler every
   // command is rejected as not found.

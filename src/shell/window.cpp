@@ -27,7 +27,7 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   auto* target = static_cast<Window*>(data);
   AppState& app = *target->app;
   WindowRef window = find_window(app, target);
-  if (app.builder.window_state) window_state_on_close_requested(app, *target);
+  window_state_on_close_requested(app, *target);
   WindowEvent event{.kind = WindowEventKind::CloseRequested};
   if (app.builder.on_window_event) app.builder.on_window_event(window, event);
   return event.close_prevented;
@@ -140,7 +140,7 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
 
   // Last before showing: the saved state is applied to the finished, still hidden window
   // (it shows the window itself when the record says visible).
-  if (app.builder.window_state) window_state_on_view_ready(app, *created);
+  window_state_on_view_ready(app, *created);
   if (description.visible) {
     if (auto shown = show(created); !shown) return Failure{shown.failure()};
   }

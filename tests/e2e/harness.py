@@ -521,6 +521,18 @@ class AppTest(unittest.TestCase):
     def wait_report(self, name, timeout=10.0, count=1):
         return self.server.wait_report(name, timeout, count)
 
+    def reports(self, name):
+        """Every value reported under `name` so far."""
+        return list(self.server.reports.get(name, []))
+
+    def start_ready(self, start_page):
+        """The app on `start_page`, which reports "ready" once set up, with the keyboard focus."""
+        self.server.route("/start", start_page)
+        app = self.start_app()
+        self.wait_report("ready")
+        app.focus()
+        return app
+
     def wait_download(self, name, timeout=15.0):
         """The bytes of Downloads/<name> once it is there (waits for it)."""
         path = os.path.join(self.downloads, name)

@@ -35,14 +35,7 @@ OWN_FIND_PAGE = page("""<p>alpha</p><script>
 
 class FindTestBase(harness.AppTest):
     def start(self, start_page=FIND_PAGE):
-        self.server.route("/start", start_page)
-        app = self.start_app()
-        self.wait_report("ready")
-        app.focus()
-        return app
-
-    def reports(self, name):
-        return list(self.server.reports.get(name, []))
+        return self.start_ready(start_page)
 
     def selection(self):
         # The latest by the page's count: reports are requests of their own and may overtake.

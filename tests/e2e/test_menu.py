@@ -35,9 +35,6 @@ class MenuTestBase(harness.AppTest):
         app.focus()
         return app, inner_height
 
-    def reports(self, name):
-        return list(self.server.reports.get(name, []))
-
     def wait_dialog(self, **expected):
         def matches():
             states = self.reports("dialog")

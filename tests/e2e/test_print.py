@@ -37,11 +37,7 @@ def _closed_within(dialogs, seconds):
 
 class PrintTestBase(harness.AppTest):
     def start(self, start_page=PRINT_PAGE):
-        self.server.route("/start", start_page)
-        app = self.start_app()
-        self.wait_report("ready")
-        app.focus()
-        return app
+        return self.start_ready(start_page)
 
     def dialogs(self):
         return self.display.run("xdotool", "search", "--onlyvisible", "--name", "^Print$", check=False).stdout.split()
@@ -49,9 +45,6 @@ class PrintTestBase(harness.AppTest):
     def wait_dialog(self):
         # Generous for a loaded machine; bench/print measures how long it takes.
         return wait_until(self.dialogs, 30, message="the print dialog")[0]
-
-    def reports(self, name):
-        return list(self.server.reports.get(name, []))
 
     def ctrl_p_opens_the_dialog_over_the_window_and_esc_closes_it(self):
         app = self.start()

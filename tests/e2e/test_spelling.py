@@ -14,9 +14,6 @@ TEXTAREA_PAGE = page("""<textarea id="t" rows="4" cols="40"></textarea><script>
 
 
 class SpellingTest(harness.AppTest):
-    def reports(self, name):
-        return list(self.server.reports.get(name, []))
-
     def visible_windows(self, app):
         out = self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid), check=False)
         return set(out.stdout.split())

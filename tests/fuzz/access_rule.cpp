@@ -18,8 +18,8 @@
 
 namespace {
 
-using zorvane::shell::check_remote_access;
-using zorvane::shell::RemoteAccessRule;
+using zorvane::check_remote_access;
+using zorvane::RemoteAccessRule;
 
 std::string lower(std::string_view text) {
   std::string out(text);

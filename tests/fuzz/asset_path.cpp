@@ -8,7 +8,7 @@
 #include "core/asset_path.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto key = zorvane::shell::asset_key(std::string_view(reinterpret_cast<const char*>(data), size));
+  auto key = zorvane::asset_key(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!key) return 0;
   std::string_view rest = *key;
   FUZZ_CHECK(rest.starts_with('/'));

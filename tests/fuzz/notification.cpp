@@ -35,13 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t split = input.find('\0');
   std::string_view title = input.substr(0, split);
   std::string_view body = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
-  auto shaped = zorvane::shell::shape_notification(title, body, "Site");
-  check_shaped(shaped.title, zorvane::shell::notification_title_limit, false);
-  check_shaped(shaped.body, zorvane::shell::notification_body_limit, true);
+  auto shaped = zorvane::shape_notification(title, body, "Site");
+  check_shaped(shaped.title, zorvane::notification_title_limit, false);
+  check_shaped(shaped.body, zorvane::notification_body_limit, true);
   FUZZ_CHECK(!shaped.title.empty());
 
-  if (auto page_id = zorvane::shell::page_notification_id(input)) {
-    FUZZ_CHECK(zorvane::shell::notification_id(*page_id) == input);
+  if (auto page_id = zorvane::page_notification_id(input)) {
+    FUZZ_CHECK(zorvane::notification_id(*page_id) == input);
   }
   return 0;
 }

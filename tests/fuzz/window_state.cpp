@@ -8,7 +8,7 @@
 #include "core/window_state_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace zorvane::shell;
+  using namespace zorvane;
   auto decoded = decode_window_state(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!decoded) return 0;
   // Compared as encoded bytes: a saved NaN size is kept, but never equals itself.

@@ -1,4 +1,4 @@
-// The page scripts' way to the bridge, against the real bridge-protocol.json: the argument
+// The page scripts' way to the bridge, against the real contract.json: the argument
 // objects they build are the ones the native commands read.
 'use strict';
 
@@ -11,7 +11,7 @@ const scripts = path.join(__dirname, '..', '..', 'page-scripts');
 const source = fs.readFileSync(path.join(scripts, 'bridge-client.js'), 'utf8');
 const { bridgeOf, bridgeFunction, commandArguments } =
   new Function(`${source}\nreturn { bridgeOf, bridgeFunction, commandArguments };`)();
-const protocol = JSON.parse(fs.readFileSync(path.join(scripts, 'bridge-protocol.json'), 'utf8'));
+const protocol = JSON.parse(fs.readFileSync(path.join(scripts, 'contract.json'), 'utf8')).bridge;
 
 test('command arguments take the fields in order, wrapped as the command wants', () => {
   assert.deepEqual(commandArguments(protocol, 'download_file', ['https://h/a.pdf', 'a.pdf']),

@@ -7,7 +7,7 @@
 
 #include "core/open_address.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 const std::vector<RemoteAccessRule> rules = {{"en.wikipedia.org", {"kova"}}};
@@ -136,4 +136,4 @@ TEST(OpenableAddress, OnlyWebMailAndPhoneAddresses) {
 }
 
 }  // namespace
-}  // namespace zorvane::shell
+}  // namespace zorvane

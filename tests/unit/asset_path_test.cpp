@@ -4,7 +4,7 @@
 
 #include "core/start_page.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 TEST(AssetPath, RequestPathsNameBundleKeys) {
@@ -55,4 +55,4 @@ TEST(StartPage, OnlyANamedWebHostIsLookedUpEarly) {
 }
 
 }  // namespace
-}  // namespace zorvane::shell
+}  // namespace zorvane

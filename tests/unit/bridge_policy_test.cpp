@@ -5,7 +5,7 @@
 
 #include "core/bridge_policy.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 const std::vector<RemoteAccessRule> commands_only = {{.domain = "example.org", .windows = {"kova"}, .shell_api = false}};
@@ -72,4 +72,4 @@ TEST(BridgePolicy, RepliesAreUtf8) {
 }
 
 }  // namespace
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "core/user_dirs.h"
+#include "../support/env_of.h"
 #include "../support/temp_folder.h"
 #include "core/data_dir.h"
 
@@ -15,13 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using TempHome = testing::TempFolder;
 
-shell::EnvLookup env_of(std::map<std::string, std::string> values) {
-  return [values = std::move(values)](const char* name) -> std::optional<std::string> {
-    auto found = values.find(name);
-    if (found == values.end()) return std::nullopt;
-    return found->second;
-  };
-}
+using testing::env_of;
 
 ShellSettings named(std::string product) {
   ShellSettings settings;
@@ -63,18 +58,18 @@ TEST(DataDir, Failures) {
 TEST(UserDirs, HomeAndXdgFolders) {
   passwd* entry = getpwuid(getuid());
   ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(shell::home_dir(env_of({{"HOME", ""}})), fs::path(entry->pw_dir));
-  EXPECT_EQ(shell::home_dir(env_of({})), fs::path(entry->pw_dir));
-  EXPECT_EQ(shell::config_dir(env_of({{"HOME", "/h"}, {"XDG_CONFIG_HOME", "relative"}})), fs::path("/h/.config"));
-  EXPECT_EQ(shell::config_dir(env_of({{"HOME", "/h"}, {"XDG_CONFIG_HOME", "/x"}})), fs::path("/x"));
-  EXPECT_EQ(shell::data_home(env_of({{"HOME", "/h"}})), fs::path("/h/.local/share"));
-  EXPECT_EQ(shell::cache_home(env_of({{"HOME", "/h"}})), fs::path("/h/.cache"));
+  EXPECT_EQ(home_dir(env_of({{"HOME", ""}})), fs::path(entry->pw_dir));
+  EXPECT_EQ(home_dir(env_of({})), fs::path(entry->pw_dir));
+  EXPECT_EQ(config_dir(env_of({{"HOME", "/h"}, {"XDG_CONFIG_HOME", "relative"}})), fs::path("/h/.config"));
+  EXPECT_EQ(config_dir(env_of({{"HOME", "/h"}, {"XDG_CONFIG_HOME", "/x"}})), fs::path("/x"));
+  EXPECT_EQ(data_home(env_of({{"HOME", "/h"}})), fs::path("/h/.local/share"));
+  EXPECT_EQ(cache_home(env_of({{"HOME", "/h"}})), fs::path("/h/.cache"));
 }
 
 TEST(UserDirs, DownloadsFolderFromUserDirsFile) {
   TempHome home;
   auto env = env_of({{"HOME", home.path}});
-  EXPECT_EQ(shell::download_dir(env), home.path / "Downloads");
+  EXPECT_EQ(download_dir(env), home.path / "Downloads");
   fs::create_directories(home.path / ".config");
   const std::pair<const char*, fs::path> cases[] = {
       {"XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n", home.path / "Fetched"},
@@ -85,7 +80,7 @@ TEST(UserDirs, DownloadsFolderFromUserDirsFile) {
   };
   for (const auto& [content, expected] : cases) {
     std::ofstream(home.path / ".config" / "user-dirs.dirs") << content;
-    EXPECT_EQ(shell::download_dir(env), expected) << content;
+    EXPECT_EQ(download_dir(env), expected) << content;
   }
 }
 

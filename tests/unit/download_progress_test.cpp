@@ -3,7 +3,7 @@
 
 #include "core/download_progress.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 TEST(DownloadProgress, TextIsAPercentageOrTheSizeSoFar) {
@@ -31,4 +31,4 @@ TEST(DownloadProgress, ShownAfterASecondThenAFewTimesASecond) {
 }
 
 }  // namespace
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -2,7 +2,7 @@
 
 #include "core/find_matches.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 TEST(FindBar, StepsWrapAtBothEnds) {
@@ -45,4 +45,4 @@ TEST(FindBar, CountText) {
 }
 
 }  // namespace
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -9,7 +9,6 @@
 namespace zorvane {
 namespace {
 
-using shell::Accelerator;
 using shell::CustomItem;
 using shell::MenuEntry;
 using shell::NativeItem;
@@ -19,21 +18,21 @@ TEST(Menu, EveryShortcutOfTheMenuParses) {
   for (const MenuEntry& entry : menu.submenus[0].entries) {
     std::string accelerator;
     if (const auto* custom = std::get_if<CustomItem>(&entry)) accelerator = custom->accelerator;
-    if (const auto* native = std::get_if<NativeItem>(&entry)) accelerator = shell::native_item_look(*native, "Zorvane").accelerator;
+    if (const auto* native = std::get_if<NativeItem>(&entry)) accelerator = native_item_look(*native, "Zorvane").accelerator;
     if (accelerator.empty()) continue;
-    auto parsed = shell::parse_accelerator(accelerator);
+    auto parsed = parse_accelerator(accelerator);
     EXPECT_TRUE(parsed) << parsed.failure();
   }
 }
 
 // The standalone Ctrl+Q binding is skipped exactly when a Quit item already carries it.
 TEST(Menu, FindsTheQuitItemInAnySubmenu) {
-  EXPECT_TRUE(shell::has_native_item(build_menu(), NativeItem::Quit));
-  EXPECT_FALSE(shell::has_native_item(shell::Menu{}, NativeItem::Quit));
+  EXPECT_TRUE(has_native_item(build_menu(), NativeItem::Quit));
+  EXPECT_FALSE(has_native_item(shell::Menu{}, NativeItem::Quit));
   shell::Menu later{{{"Edit", true, {NativeItem::Copy}}, {"App", true, {shell::Separator{}, NativeItem::Quit}}}};
-  EXPECT_TRUE(shell::has_native_item(later, NativeItem::Quit));
+  EXPECT_TRUE(has_native_item(later, NativeItem::Quit));
   shell::Menu custom_quit{{{"File", true, {CustomItem{"quit", "Quit", "CmdOrCtrl+Q"}, NativeItem::Minimize}}}};
-  EXPECT_FALSE(shell::has_native_item(custom_quit, NativeItem::Quit));
+  EXPECT_FALSE(has_native_item(custom_quit, NativeItem::Quit));
 }
 
 TEST(Accelerator, ReadsModifiersAndKey) {
@@ -56,7 +55,7 @@ TEST(Accelerator, ReadsModifiersAndKey) {
       {"CmdOrCtrl+Shift+Ctrl+Q", {.control = true, .shift = true, .key = "q"}},
   };
   for (const Case& c : cases) {
-    auto parsed = shell::parse_accelerator(c.text);
+    auto parsed = parse_accelerator(c.text);
     ASSERT_TRUE(parsed) << c.text << ": " << parsed.failure();
     EXPECT_EQ(parsed.value(), c.expected) << c.text;
   }
@@ -77,17 +76,17 @@ TEST(Accelerator, RefusesWhatNamesNoSingleKnownKey) {
       {"CmdOrCtrl+é", "names an unknown key"},
   };
   for (const auto& [text, why] : cases) {
-    auto parsed = shell::parse_accelerator(text);
+    auto parsed = parse_accelerator(text);
     ASSERT_FALSE(parsed) << text;
     EXPECT_EQ(parsed.failure(), "the shortcut \"" + text + "\" " + why);
   }
 }
 
 TEST(NativeItems, TitlesWithTheNameAreTrimmed) {
-  EXPECT_EQ(shell::native_item_look(NativeItem::Quit, "").title, "Quit");
-  EXPECT_EQ(shell::native_item_look(NativeItem::Hide, "").title, "Hide");
-  EXPECT_EQ(shell::native_item_look(NativeItem::Quit, "  My App \n").title, "Quit   My App");
-  EXPECT_EQ(shell::native_item_look(NativeItem::Hide, " \t").title, "Hide");
+  EXPECT_EQ(native_item_look(NativeItem::Quit, "").title, "Quit");
+  EXPECT_EQ(native_item_look(NativeItem::Hide, "").title, "Hide");
+  EXPECT_EQ(native_item_look(NativeItem::Quit, "  My App \n").title, "Quit   My App");
+  EXPECT_EQ(native_item_look(NativeItem::Hide, " \t").title, "Hide");
 }
 
 }  // namespace

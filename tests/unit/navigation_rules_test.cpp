@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 TEST(NavigationRules, AddressesAreClassifiedByTheirScheme) {
@@ -93,4 +93,4 @@ TEST(NavigationRules, PopupsAreSizedFromTheirRequestWithinTheScreen) {
 }
 
 }  // namespace
-}  // namespace zorvane::shell
+}  // namespace zorvane

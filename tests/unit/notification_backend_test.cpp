@@ -2,7 +2,7 @@
 
 #include "core/notification_backend.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 using Backend = NotificationBackend;
@@ -87,4 +87,4 @@ TEST(NotificationBackend, GlibKeepsTheBackendItPickedFirst) {
 }
 
 }  // namespace
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -3,7 +3,7 @@
 
 #include "core/notification_text.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 TEST(NotificationId, RoundTripsAndRefusesAnythingElse) {
@@ -63,4 +63,4 @@ TEST(NotificationText, LongTextIsCutOnACharacterWithAnEllipsis) {
 }
 
 }  // namespace
-}  // namespace zorvane::shell
+}  // namespace zorvane

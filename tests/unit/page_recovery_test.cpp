@@ -10,8 +10,9 @@
 
 #include "core/error_page.h"
 #include "core/page_recovery.h"
+#include "../support/text_language.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 using namespace std::chrono_literals;
@@ -104,32 +105,39 @@ TEST(ErrorPage, HostOfTheAddressOrTheAddressItself) {
 }
 
 TEST(ErrorPage, TextsInBothLanguagesNameTheHost) {
-  auto english = problem_text(PageProblem::Refused, "app.example.com", false);
+  auto english = problem_text(PageProblem::Refused, "app.example.com");
   EXPECT_EQ(english.title, "The site isn't answering");
   EXPECT_EQ(english.sentence, "The server at app.example.com refused the connection; it may be restarting or down.");
-  auto chinese = problem_text(PageProblem::Certificate, "app.example.com", true);
-  EXPECT_EQ(chinese.title, "此连接不安全");
-  EXPECT_EQ(chinese.sentence, "与 app.example.com 的连接不安全，因此没有加载页面。");
+  {
+    testing::TextLanguage in_chinese("zh_CN");
+    auto chinese = problem_text(PageProblem::Certificate, "app.example.com");
+    EXPECT_EQ(chinese.title, "此连接不安全");
+    EXPECT_EQ(chinese.sentence, "与 app.example.com 的连接不安全，因此没有加载页面。");
+  }
   for (auto problem : {PageProblem::Refused, PageProblem::HostNotFound, PageProblem::TimedOut, PageProblem::Offline,
                        PageProblem::Reset, PageProblem::LoadFailed, PageProblem::Certificate, PageProblem::Crashed}) {
-    for (bool in_chinese : {false, true}) {
-      auto text = problem_text(problem, "h.example", in_chinese);
+    for (const char* language : {"en", "zh_CN"}) {
+      testing::TextLanguage in(language);
+      auto text = problem_text(problem, "h.example");
       EXPECT_FALSE(text.title.empty());
       EXPECT_FALSE(text.sentence.empty());
       EXPECT_EQ(text.sentence.find("{host}"), std::string::npos);
     }
   }
-  EXPECT_EQ(problem_text(PageProblem::Crashed, "h", false).title, "The page stopped working");
+  EXPECT_EQ(problem_text(PageProblem::Crashed, "h").title, "The page stopped working");
 }
 
 TEST(ErrorPage, CertificateReasonsOnePerFlagInOrder) {
-  EXPECT_EQ(certificate_reasons(G_TLS_CERTIFICATE_UNKNOWN_CA | G_TLS_CERTIFICATE_EXPIRED, false),
+  EXPECT_EQ(certificate_reasons(G_TLS_CERTIFICATE_UNKNOWN_CA | G_TLS_CERTIFICATE_EXPIRED),
             (std::vector<std::string>{"The site's certificate is not issued by an authority this computer trusts.",
                                       "The site's certificate has expired."}));
-  EXPECT_EQ(certificate_reasons(G_TLS_CERTIFICATE_BAD_IDENTITY, true),
-            std::vector<std::string>{"该网站的证书是为另一个网站名称签发的。"});
-  EXPECT_EQ(certificate_reasons(G_TLS_CERTIFICATE_VALIDATE_ALL, false).size(), 7u);
-  EXPECT_EQ(certificate_reasons(0, false), std::vector<std::string>{"The site's certificate was not accepted."});
+  {
+    testing::TextLanguage in_chinese("zh_CN");
+    EXPECT_EQ(certificate_reasons(G_TLS_CERTIFICATE_BAD_IDENTITY),
+              std::vector<std::string>{"该网站的证书是为另一个网站名称签发的。"});
+  }
+  EXPECT_EQ(certificate_reasons(G_TLS_CERTIFICATE_VALIDATE_ALL).size(), 7u);
+  EXPECT_EQ(certificate_reasons(0), std::vector<std::string>{"The site's certificate was not accepted."});
 }
 
 TEST(ErrorPage, AddressAndNetworkTextAreTextNeverMarkup) {
@@ -137,7 +145,7 @@ TEST(ErrorPage, AddressAndNetworkTextAreTextNeverMarkup) {
   content.problem = PageProblem::Reset;
   content.address = "https://site.example/<img src=x onerror=alert(1)>";
   content.detail = "</p><script>steal()</script>";
-  std::string html = render_error_page(content, false);
+  std::string html = render_error_page(content);
   EXPECT_EQ(html.find("<img"), std::string::npos);
   EXPECT_EQ(html.find("<script"), std::string::npos);
   EXPECT_NE(html.find("https://site.example/&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
@@ -150,7 +158,7 @@ TEST(ErrorPage, ButtonsReasonsAndHintFollowTheProblem) {
   ErrorPageContent refused;
   refused.problem = PageProblem::Refused;
   refused.address = "http://127.0.0.1:8080/";
-  std::string html = render_error_page(refused, false);
+  std::string html = render_error_page(refused);
   EXPECT_NE(html.find("<title>The site isn&#39;t answering</title>"), std::string::npos);
   EXPECT_NE(html.find("<button type=\"button\" class=\"primary\" autofocus onclick=\"location.reload()\">Try again"
                       "</button>"),
@@ -165,7 +173,8 @@ TEST(ErrorPage, ButtonsReasonsAndHintFollowTheProblem) {
   certificate.address = "https://app.example.com/";
   certificate.tls_flags = G_TLS_CERTIFICATE_EXPIRED;
   certificate.offer_back = true;
-  html = render_error_page(certificate, true);
+  testing::TextLanguage in_chinese("zh_CN");
+  html = render_error_page(certificate);
   EXPECT_NE(html.find("lang=\"zh\""), std::string::npos);
   // A warning of its own look, with Back as the focused action and Try again a plain button.
   EXPECT_NE(html.find("<body class=\"warning\">"), std::string::npos);
@@ -187,4 +196,4 @@ TEST(ErrorPage, ButtonsReasonsAndHintFollowTheProblem) {
 }
 
 }  // namespace
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 TEST(Sandbox, RootIsRefusedWithoutProbing) {
@@ -39,4 +39,4 @@ TEST(Sandbox, AForbiddenUserNamespaceNamesTheLikelyCause) {
 }
 
 }  // namespace
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -8,7 +8,7 @@
 #include "core/site_permissions.h"
 #include "../support/temp_folder.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 namespace fs = std::filesystem;
 using testing::read_all;
@@ -243,4 +243,4 @@ TEST(SitePermissionsFile, OnlyARegularFileWithinTheLimitIsRead) {
 }
 
 }  // namespace
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -3,17 +3,12 @@
 #include <map>
 
 #include "core/spelling_languages.h"
+#include "../support/env_of.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
-EnvLookup env_of(std::map<std::string, std::string> values) {
-  return [values = std::move(values)](const char* name) -> std::optional<std::string> {
-    auto found = values.find(name);
-    if (found == values.end()) return std::nullopt;
-    return found->second;
-  };
-}
+using testing::env_of;
 
 TEST(Spelling, LanguagesFromTheLocale) {
   using Languages = std::vector<std::string>;
@@ -37,9 +32,9 @@ TEST(Spelling, LanguagesFromTheLocale) {
       {{{"LANG", "es_ES.UTF-8"}, {"LANGUAGE", "::x:english:es_es:../../etc:es_ES"}}, {"es_ES"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(spelling_languages(env_of(c.env)), c.expected) << testing::PrintToString(c.env);
+    EXPECT_EQ(spelling_languages(env_of(c.env)), c.expected) << ::testing::PrintToString(c.env);
   }
 }
 
 }  // namespace
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 TEST(Version, ReadsMajorMinorPatchWithOptionalParts) {
@@ -36,4 +36,4 @@ TEST(Version, RefusesAnythingElseWithTheVersionInTheText) {
 }
 
 }  // namespace
-}  // namespace zorvane::shell
+}  // namespace zorvane

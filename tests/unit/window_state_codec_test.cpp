@@ -5,7 +5,7 @@
 
 #include "core/window_state_codec.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 template <class T>
@@ -81,4 +81,4 @@ TEST(WindowStateCodec, OfARepeatedLabelTheLaterEntryWins) {
 }
 
 }  // namespace
-}  // namespace zorvane::shell
+}  // namespace zorvane

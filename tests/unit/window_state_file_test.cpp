@@ -13,7 +13,7 @@
 #include "core/window_state_logic.h"
 #include "../support/temp_folder.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 namespace fs = std::filesystem;
 using testing::read_all;
@@ -115,4 +115,4 @@ TEST(WindowStateFile, OnlyASmallRegularFileIsReadAndAnythingElseLoadsAsEmptyAtOn
 }
 
 }  // namespace
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -5,7 +5,7 @@
 
 #include "core/window_state_logic.h"
 
-namespace zorvane::shell {
+namespace zorvane {
 namespace {
 
 // A window on one 1600x1000 screen that logs the requests it gets. The request or query
@@ -226,4 +226,4 @@ TEST(WindowStateRefresh, AFailedQueryEndsTheRefreshKeepingWhatWasRefreshed) {
 }
 
 }  // namespace
-}  // namespace zorvane::shell
+}  // namespace zorvane

@@ -2,7 +2,7 @@
 // from document start, before any script of the page or the document-start scripts run.
 //
 // The object is `window.__zorvane` (its names, here and below, are defined in
-// page-scripts/bridge-protocol.json): a read-only, non-configurable global holding a frozen
+// page-scripts/contract.json): a read-only, non-configurable global holding a frozen
 // object with exactly these functions, each returning a promise:
 //
 //   __zorvane.invoke(name, args)  -> Promise<any>   runs the native command `name` with the
@@ -46,17 +46,16 @@ struct Extension {
 };
 
 // {"global": ..., "flag_true": ..., "flag_false": ..., "<facility>": {"message": ..., "method": ...}}.
-// The names are identifiers (bridge_protocol.py checks them): nothing to escape.
+// The names are identifiers (page_contract.py checks them): nothing to escape.
 std::string protocol_names_json() {
   auto text = [](std::string_view name) { return "\"" + std::string(name) + "\""; };
-  auto facility = [&](const char* key, const protocol::Facility& f) {
-    return "," + text(key) + ":{\"message\":" + text(f.message) + ",\"method\":" + text(f.method) + "}";
-  };
-  return "{\"global\":" + text(protocol::global) + ",\"flag_true\":" + text(protocol::flag_true) +
-         ",\"flag_false\":" + text(protocol::flag_false) + facility("invoke", protocol::invoke) +
-         facility("open", protocol::open) + facility("start_dragging", protocol::start_dragging) +
-         facility("is_fullscreen", protocol::is_fullscreen) + facility("set_fullscreen", protocol::set_fullscreen) +
-         "}";
+  std::string json = "{\"global\":" + text(protocol::global) + ",\"flag_true\":" + text(protocol::flag_true) +
+                     ",\"flag_false\":" + text(protocol::flag_false);
+  for (const auto& facility : protocol::facilities) {
+    json += "," + text(facility.message) + ":{\"message\":" + text(facility.message) + ",\"method\":" +
+            text(facility.method) + "}";
+  }
+  return json + "}";
 }
 
 // Bound to one document of one frame: the functions installed for that document carry it.
