@@ -1,5 +1,6 @@
 // The application's identity as the desktop sees it: its name, window class and icon.
 
+#include "core/profile.h"
 #include "shell/internal.h"
 
 namespace zorvane::shell {
@@ -7,7 +8,8 @@ namespace zorvane::shell {
 void set_program_identity(const Settings& settings) {
   const char* name = settings.product_name.c_str();
   g_set_prgname(name);
-  g_set_application_name(name);
+  // The desktop's lists and notifications name the profile too.
+  g_set_application_name(profile_display_name(settings).c_str());
   // WM_CLASS is (prgname, program class); GDK would capitalise the class itself, so a desktop
   // entry's StartupWMClass is exactly the product name either way.
   gdk_set_program_class(name);

@@ -146,6 +146,9 @@ Outcome<> register_instance(GApplication* application);
 // De-iconifies, shows and presents the window; the first window, when there is one.
 void present_window(Window& window);
 void present_main_window(AppState& app);
+// A later start's request (starts.cpp): the main window is brought back and, for an address,
+// loads it, as a browser tab would (the page's own beforeunload prompt first).
+void follow_in_main_window(AppState& app, const StartRequest& request);
 // The application's quit action, on Ctrl+Q unless the menu's Quit item has that shortcut.
 void install_quit_shortcut(const AppHandle& app);
 

@@ -245,7 +245,7 @@ class Display:
 class App:
     """One run of the program."""
 
-    def __init__(self, display, executable, home, env_extra, launcher=()):
+    def __init__(self, display, executable, home, env_extra, launcher=(), args=()):
         self.display = display
         self.home = home
         env = display.env({"HOME": home, "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11"})
@@ -255,9 +255,10 @@ class App:
                         "GST_REGISTRY": os.path.join(USER_CACHES, "gstreamer-registry.bin")})
         env.update(env_extra or {})
         env = {k: v for k, v in env.items() if v is not None}
-        self.stderr_path = os.path.join(home, ".zorvane-stderr")
-        self._stderr = open(self.stderr_path, "wb")
-        self.process = subprocess.Popen([*launcher, executable], env=env, cwd=home, stdin=subprocess.DEVNULL,
+        # One file per run: several runs share a HOME.
+        descriptor, self.stderr_path = tempfile.mkstemp(prefix=".zorvane-stderr-", dir=home)
+        self._stderr = os.fdopen(descriptor, "wb")
+        self.process = subprocess.Popen([*launcher, executable, *args], env=env, cwd=home, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=self._stderr, start_new_session=True)
         self._window = None
 
@@ -471,9 +472,10 @@ class AppTest(unittest.TestCase):
             self.fail(f"{path} is not built")
         return path
 
-    def start_app(self, env=None, variant=None, launcher=()):
-        """`launcher`: a command that execs the program in its own process, e.g. as another user."""
-        app = App(self.display, self.executable(variant), self.home, env, launcher)
+    def start_app(self, env=None, variant=None, launcher=(), args=()):
+        """`launcher`: a command that execs the program in its own process, e.g. as another user;
+        `args`: the program's command line."""
+        app = App(self.display, self.executable(variant), self.home, env, launcher, args)
         self.apps.append(app)
         return app
 
