@@ -107,6 +107,7 @@ class CommandLineTest(harness.AppTest):
 
     def test_help_and_version_need_no_display(self):
         env = {"HOME": self.home, "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8"}
+        before = files_under(self.home)
         version = subprocess.run([self.executable(), "--version"], env=env, capture_output=True, text=True, timeout=10)
         self.assertEqual((version.returncode, version.stdout, version.stderr), (0, "Zorvane 1.0.0\n", ""))
         for flag in ("--help", "-h"):
@@ -116,7 +117,7 @@ class CommandLineTest(harness.AppTest):
             self.assertRegex(shown.stdout, r"^Usage:\n  \S+ \[OPTION.*\] \[ADDRESS\]\n")
             for option in ("--help", "--version", "--profile=NAME", "--remove-profile=NAME"):
                 self.assertIn(option, shown.stdout)
-        self.assertEqual(files_under(self.home), {"Downloads"})
+        self.assertEqual(files_under(self.home), before)
 
 
 if __name__ == "__main__":
