@@ -58,6 +58,24 @@ class CommandLineTest(harness.AppTest):
         self.assertEqual(harness.read_lines(self.opened_record), [])
         self.assertEqual(second.stderr, "")
 
+    def test_a_page_with_unsaved_input_asks_before_it_is_left(self):
+        self.server.route("/start", page("""<input id="field" style="position:fixed;inset:0">
+          <script>
+            window.addEventListener('beforeunload', (e) => { if (field.value) { e.preventDefault(); e.returnValue = ''; } });
+            report('shown', location.href);
+          </script>"""))
+        bus = self.session_bus()
+        first = self.start_running(bus)
+        first.focus()
+        self.display.run("xdotool", "mousemove", "--window", first.window(), "200", "200", "click", "1")
+        first.type("draft")
+        second = self.start_app(env=bus.env(), args=[f"{ORIGIN}/inbox"])
+        self.assertEqual(second.wait_exit(), 0, second.stderr)
+        time.sleep(1.5)
+        self.assertEqual(self.server.reports["shown"], [f"{ORIGIN}/start"])  # the prompt holds the page
+        first.key("Return")  # the prompt's default: leave
+        self.assertEqual(self.wait_report("shown", count=2), f"{ORIGIN}/inbox")
+
     def test_an_address_of_the_site_is_the_start_page_of_a_new_start(self):
         app = self.start_app(args=[f"{ORIGIN}/inbox"])
         app.window()
