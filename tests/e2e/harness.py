@@ -292,6 +292,12 @@ class App:
             self._window = wait_until(find, timeout, message="the program's window")
         return self._window
 
+    def windows(self):
+        """The program's visible top-level windows, the main one first."""
+        out = self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), check=False)
+        main = self.window()
+        return [main] + [w for w in out.stdout.split() if w != main]
+
     def net_wm_state(self):
         out = self.display.run("xprop", "-id", self.window(), "_NET_WM_STATE", check=False).stdout
         return set(part.strip() for part in out.split("=", 1)[-1].split(",")) if "=" in out else set()

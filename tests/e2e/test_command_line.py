@@ -30,10 +30,6 @@ class CommandLineTest(harness.AppTest):
             self.server.route(path, SHOWN)
         self.opened_record = harness.install_fake_url_handler(self.home)
 
-    def visible_windows(self, app):
-        out = self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid), check=False)
-        return out.stdout.split()
-
     def start_running(self, bus):
         app = self.start_app(env=bus.env())
         app.window()
@@ -54,7 +50,7 @@ class CommandLineTest(harness.AppTest):
         wait_until(lambda: "_NET_WM_STATE_HIDDEN" not in first.net_wm_state(), message="de-iconified")
         wait_until(lambda: self.display.run("xdotool", "getactivewindow", check=False).stdout.strip() == window,
                    message="the running window is the active one")
-        self.assertEqual(self.visible_windows(first), [window])
+        self.assertEqual(first.windows(), [window])
         self.assertEqual(harness.read_lines(self.opened_record), [])
         self.assertEqual(second.stderr, "")
 
@@ -91,7 +87,7 @@ class CommandLineTest(harness.AppTest):
         wait_until(lambda: harness.read_lines(self.opened_record) == [address], message="handed to the default handler")
         time.sleep(0.7)  # room for anything that should not happen
         self.assertEqual(self.server.reports["shown"], [f"{ORIGIN}/start"])
-        self.assertEqual(len(self.visible_windows(first)), 1)
+        self.assertEqual(len(first.windows()), 1)
 
     def test_refused_command_lines_exit_2_and_leave_everything_alone(self):
         bus = self.session_bus()

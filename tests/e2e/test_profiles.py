@@ -8,6 +8,7 @@ import unittest
 
 import harness
 from harness import ORIGIN, page, wait_until
+from test_notifications import NOTIFY_ON_GO
 
 IDENTIFIER = "com.kova.675437"
 APPLICATION_ID = "com.kova._675437"
@@ -32,9 +33,12 @@ class ProfilesTest(harness.AppTest):
         self.bus = self.session_bus()
         self.stores = 0
 
-    def start(self, profile, who):
+    def start(self, profile, who, hands_over=False):
         args = (["--profile", profile] if profile else []) + [f"{ORIGIN}/store?who={who}"]
-        return self.start_app(env=self.bus.env(), args=args)
+        app = self.start_app(env=self.bus.env(), args=args)
+        if not hands_over:  # else it has no window of its own
+            app.window()
+        return app
 
     def next_store(self):
         self.stores += 1
@@ -65,7 +69,7 @@ class ProfilesTest(harness.AppTest):
         self.assertEqual(self.display.run("xdotool", "getwindowname", default.window()).stdout.strip(), "Store")
 
         # A second start of one profile hands over to that profile's instance only.
-        again = self.start("home", "again")
+        again = self.start("home", "again", hands_over=True)
         self.assertEqual(again.wait_exit(), 0, again.stderr)
         self.assertEqual(self.next_store(), {"who": "again", "cookie": "who=home", "stored": "home"})
 
@@ -115,6 +119,21 @@ class ProfilesTest(harness.AppTest):
         self.start("work", "fresh")
         self.assertEqual(self.next_store(), {"who": "fresh", "cookie": "", "stored": None})
         wait_until(lambda: os.path.exists(self.launcher("work")), message="the launcher entry again")
+
+    def test_notifications_name_the_profile(self):
+        service = self.fake_notifications(self.bus)
+        data = self.folders("work")[1]
+        os.makedirs(data)
+        with open(os.path.join(data, "site-permissions"), "w") as f:
+            f.write(f"allow notifications {ORIGIN}\n")
+        self.server.route("/go", "go", content_type="text/plain")
+        self.server.route("/start", page(NOTIFY_ON_GO % "notify('t', {body: 'b'});"))
+        app = self.start_app(env=self.bus.env(), args=["--profile", "work"])
+        app.window()
+        self.assertEqual(self.wait_report("permission"), "granted")
+        call = service.wait_call("Notify", summary="t")
+        self.assertEqual(call["app_name"], "Zorvane (work)")
+        self.assertEqual(call["hints"].get("desktop-entry"), f"{APPLICATION_ID}.profile_work")
 
 
 if __name__ == "__main__":

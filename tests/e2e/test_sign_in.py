@@ -24,11 +24,6 @@ class SignInTest(DrivenAppTest):
         super().setUp()
         self.server.route("/authorize", PROVIDER)
 
-    def windows(self, app):
-        out = app.display.run("xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid), check=False)
-        main = app.window()
-        return [main] + [w for w in out.stdout.split() if w != main]
-
     def test_a_redirect_sign_in_comes_back_to_the_window(self):
         # The provider answers the consent with a redirect to the site's callback.
         callback = f"{ORIGIN}/callback?{CODE}"
@@ -44,7 +39,7 @@ class SignInTest(DrivenAppTest):
                          f"{OTHER_ORIGIN}/authorize?redirect_uri={ORIGIN}/callback")
         self.click(app)
         self.check_outcome("redirect sign-in", navigated=callback)
-        self.assertEqual(self.windows(app), [app.window()])
+        self.assertEqual(app.windows(), [app.window()])
 
     def test_a_popup_sign_in_posts_to_its_opener_and_closes(self):
         self.server.route("/opener", driven_page("""<button id="b" style="position:fixed;inset:0">sign in</button>
@@ -68,11 +63,11 @@ class SignInTest(DrivenAppTest):
                 self.go(f"{ORIGIN}/opener")
                 self.mark()
                 self.click(app)
-                popup = harness.wait_until(lambda: self.windows(app)[1:], 15, message="the pop-up")[0]
+                popup = harness.wait_until(lambda: app.windows()[1:], 15, message="the pop-up")[0]
                 self.assertTrue(self.wait_report("provider", count=number)["opener"])
                 app.display.run("xdotool", "mousemove", "--window", popup, "100", "100", "click", "1")
                 self.assertEqual(self.wait_report("message", count=number), {"data": CODE, "origin": poster})
-                harness.wait_until(lambda: self.windows(app) == [app.window()], message="the pop-up closed")
+                harness.wait_until(lambda: app.windows() == [app.window()], message="the pop-up closed")
                 self.check_outcome(name)  # nothing went to the browser; the opener stayed
 
 
