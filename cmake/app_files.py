@@ -142,7 +142,8 @@ def desktop_entry(app, program):
         "Type=Application",
         f"Name={desktop_value(app['product'])}",
         f"Comment={desktop_value(app['summary'])}",
-        f"Exec={desktop_value(exec_argument(program))}",
+        # A launcher or file manager passes an address of the site to open.
+        f"Exec={desktop_value(exec_argument(program))} %u",
         f"Icon={app['id']}",
         "Terminal=false",
         "Categories=Network;",

@@ -2,9 +2,8 @@
 #include "core/startup_trace.h"
 #include "util/log.h"
 
-int main() {
+int main(int argc, char** argv) {
   zorvane::trace_startup("main");
   zorvane::install_log_writer();
-  zorvane::run_app();
-  return 0;
+  return zorvane::run_app(argc, argv);
 }

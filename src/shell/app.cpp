@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/profile.h"
 #include "core/start_page.h"
 #include "core/startup_trace.h"
 #include "core/user_dirs.h"
@@ -21,10 +22,10 @@ namespace {
 // XDG cache folder, so a signed-in user stays signed in after a restart.
 GRef<WebKitWebContext> make_web_context(const Settings& settings) {
   auto env = process_environment();
-  auto data = data_home(env);
-  auto cache = cache_home(env);
-  std::string data_dir = data ? (*data / settings.identifier).string() : std::string();
-  std::string cache_dir = cache ? (*cache / settings.identifier).string() : std::string();
+  auto data = profile_data_dir(env, settings);  // each profile's own
+  auto cache = profile_cache_dir(env, settings);
+  std::string data_dir = data ? data->string() : std::string();
+  std::string cache_dir = cache ? cache->string() : std::string();
   auto manager = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
       "base-data-directory", data ? data_dir.c_str() : nullptr,
       "base-cache-directory", cache ? cache_dir.c_str() : nullptr, nullptr));
@@ -93,22 +94,44 @@ void on_startup(GApplication* application, gpointer data) {
   }
 }
 
-// The first activation runs the setup step; each later one (another start of the program
-// handing over to this one) brings the main window to the user.
-void on_activate(GApplication*, gpointer data) {
-  auto& running = *static_cast<Running*>(data);
+// The first start runs the setup step; each later one (another start of the program handing
+// over to this one) brings the main window to the user, and to the address it asks for.
+void follow_start(Running& running, StartRequest request) {
   if (!running.started) return;
   try {
     AppHandle app{running.state};
     if (!running.set_up) {
       running.set_up = true;
-      if (app.state->builder.setup) app.state->builder.setup(app);
+      if (app.state->builder.setup) app.state->builder.setup(app, std::move(request));
     } else {
-      present_main_window(*app.state);
+      follow_in_main_window(*app.state, request);
     }
   } catch (const std::exception& error) {
     g_warning("activation failed: %s", error.what());
   }
+}
+
+void on_activate(GApplication*, gpointer data) {
+  follow_start(*static_cast<Running*>(data), StartRequest{});
+}
+
+// A start's command line, this instance's own or one handed over; its answer is that start's
+// exit status.
+int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
+  auto& running = *static_cast<Running*>(data);
+  StartRequest request;
+  if (const auto& read = running.state->builder.on_command_line) {
+    int count = 0;
+    g_auto(GStrv) argv = g_application_command_line_get_arguments(command_line, &count);
+    auto read_request = read(std::vector<std::string>(argv, argv + count));
+    if (!read_request) {
+      g_application_command_line_printerr(command_line, "%s\n", read_request.failure().c_str());
+      return 2;
+    }
+    request = std::move(read_request).value();
+  }
+  follow_start(running, std::move(request));
+  return 0;
 }
 
 // The exit path, for the Quit item, the shortcut and the quit signals alike.
@@ -126,17 +149,19 @@ void on_shutdown(GApplication* application, gpointer data) {
 
 }  // namespace
 
-Outcome<> run(Builder builder, Settings settings) {
+Outcome<int> run(Builder builder, Settings settings, std::vector<std::string> arguments) {
   set_program_identity(settings);
   if (!gtk_init_check(nullptr, nullptr)) {
     return Failure{"cannot open a display: no graphical session is available (is DISPLAY set?)"};
   }
   trace_startup("toolkit");
-  if (!g_application_id_is_valid(settings.application_id.c_str())) {
-    return Failure{"\"" + settings.application_id + "\" is not a valid application id"};
+  // One instance per profile: each has an application id of its own.
+  std::string application_id = profile_application_id(settings);
+  if (!g_application_id_is_valid(application_id.c_str())) {
+    return Failure{"\"" + application_id + "\" is not a valid application id"};
   }
   auto application = GRef<GtkApplication>::adopt(
-      new_application(settings.application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+      new_application(application_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
 
   Running running;
   running.state = main_thread_shared(new AppState, std::this_thread::get_id());
@@ -145,16 +170,21 @@ Outcome<> run(Builder builder, Settings settings) {
   running.state->application = application.get();
   g_signal_connect(application.get(), "startup", G_CALLBACK(guarded<on_startup>), &running);
   g_signal_connect(application.get(), "activate", G_CALLBACK(guarded<on_activate>), &running);
+  g_signal_connect(application.get(), "command-line", G_CALLBACK(guarded<on_command_line>), &running);
   g_signal_connect(application.get(), "shutdown", G_CALLBACK(guarded<on_shutdown>), &running);
 
-  if (auto registered = register_instance(G_APPLICATION(application.get())); !registered) return registered;
-  // Another instance of this app runs: the call hands the activation over to it and returns.
-  int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
+  if (auto registered = register_instance(G_APPLICATION(application.get())); !registered) {
+    return Failure{registered.failure()};
+  }
+  // Another instance of this app runs: the call hands the command line over to it and returns.
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  int status = g_application_run(G_APPLICATION(application.get()), static_cast<int>(arguments.size()), argv.data());
   for (guint source : running.signal_sources) g_source_remove(source);
   running.state->application = nullptr;
   if (running.failure) return Failure{*running.failure};
-  if (status != 0) return Failure{"the application ended with status " + std::to_string(status)};
-  return {};
+  return status;
 }
 
 void request_exit(const AppHandle& app) {

@@ -1,5 +1,6 @@
 // The application's identity as the desktop sees it: its name, window class and icon.
 
+#include "core/profile.h"
 #include "shell/internal.h"
 
 namespace zorvane::shell {
@@ -7,11 +8,13 @@ namespace zorvane::shell {
 void set_program_identity(const Settings& settings) {
   // The desktop matches a window to its entry, <application id>.desktop, by the application id:
   // GTK 3 takes the Wayland app id from the program name, and X11's WM_CLASS is (program name,
-  // program class), which the entry's StartupWMClass names. The product name stays the name
-  // people read (titles, notifications).
-  const char* id = settings.application_id.c_str();
+  // program class), which the entry's StartupWMClass names. A profile has an id and an entry of
+  // its own. The product name stays the name people read (titles, notifications), with the
+  // profile's name.
+  std::string application_id = profile_application_id(settings);
+  const char* id = application_id.c_str();
   g_set_prgname(id);
-  g_set_application_name(settings.product_name.c_str());
+  g_set_application_name(profile_display_name(settings).c_str());
   // GTK's argument parsing sets the class to the program name with its first letter made
   // capital; set after it and before the display opens, the class is the id exactly.
   gtk_parse_args(nullptr, nullptr);

@@ -156,6 +156,9 @@ GtkApplication* new_application(const char* application_id, GApplicationFlags fl
 // Gives the token of the activation being handled, if any, to the window about to be presented.
 void give_activation_token(GtkApplication* application, GtkWindow* window);
 void present_main_window(AppState& app);
+// A later start's request (starts.cpp): the main window is brought back and, for an address,
+// loads it, as a browser tab would (the page's own beforeunload prompt first).
+void follow_in_main_window(AppState& app, const StartRequest& request);
 // The application's quit action, on Ctrl+Q unless the menu's Quit item has that shortcut.
 void install_quit_shortcut(const AppHandle& app);
 

@@ -7,6 +7,7 @@
 
 #include <deque>
 
+#include "core/profile.h"
 #include "core/site_permissions.h"
 #include "shell/internal.h"
 #include "util/i18n.h"
@@ -175,7 +176,7 @@ void SitePermissions::PoolFree::operator()(GThreadPool* pool) const {
 
 void load_site_permissions(AppState& app) {
   SitePermissions& permissions = app.permissions;
-  permissions.file = permissions_file(process_environment(), app.settings.identifier);
+  permissions.file = permissions_file(process_environment(), profile_folder_name(app.settings));
   if (permissions.file) permissions.memory = load_permissions_file(*permissions.file);
   permissions.saver.reset(g_thread_pool_new(guarded<save_in_worker>, nullptr, 1, FALSE, nullptr));
   g_signal_connect(app.context.get(), "initialize-notification-permissions",

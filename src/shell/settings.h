@@ -43,6 +43,9 @@ struct Settings {
   // The identifier as a valid application id: the GTK application id, the desktop id and the
   // installed program's name (cmake/app_files.py derives it).
   std::string application_id;
+  // The profile this process runs, chosen on the command line; empty for the default profile
+  // (core/profile.h names its folders and instance).
+  std::string profile;
   std::vector<RemoteAccessRule> remote_access;
   std::span<const unsigned char> icon_png;
   std::vector<AssetFile> assets;

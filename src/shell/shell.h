@@ -194,6 +194,13 @@ struct WebDownloadHandler {
 
 // --- Building and running -----------------------------------------------------------------
 
+// What one start of the program asks of the instance that runs, read from its command line.
+struct StartRequest {
+  // An address of the wrapped site: the main window's start page at the first start; a later
+  // start shows the window and takes it there.
+  std::optional<std::string> address;
+};
+
 // What the program registers before run(). Every handler may be empty; all but the
 // web-download handler's are called on the main thread.
 struct Builder {
@@ -206,8 +213,14 @@ struct Builder {
   // command is rejected as not found.
   std::function<void(AppHandle, CommandCall)> on_command;
   WebDownloadHandler on_web_download;
-  // Runs once, at the first activation, inside the event loop: the program creates its windows.
-  std::function<void(AppHandle)> setup;
+  // Runs once, at the first activation, inside the event loop: the program creates its windows
+  // for the first start's request.
+  std::function<void(AppHandle, StartRequest)> setup;
+  // Reads a start's command line (the program's name first) in the instance that runs: the
+  // first start's own, and each later start's that hands over to it. A failure is printed on
+  // that start's standard error and ends it with status 2; the instance is left alone. Without
+  // a handler every start asks for nothing.
+  std::function<Outcome<StartRequest>(std::vector<std::string> arguments)> on_command_line;
   // Window events such as a close request, before the shell acts on them.
   std::function<void(const WindowRef&, WindowEvent&)> on_window_event;
   // The main window's start page as configured: its host name is looked up while the
@@ -218,9 +231,19 @@ struct Builder {
 // Runs the application on the calling thread, which becomes the main thread: initialises the
 // registered facilities, calls the setup step and runs the event loop until the application
 // is asked to quit, then runs the exit path (the window state is saved). Another start of an
-// app with the same identifier hands over to the running one and returns at once. Fails when
-// the application cannot be built or started. Called once per process.
-Outcome<> run(Builder builder, Settings settings);
+// app with the same identifier and profile hands `arguments` (the command line, the program's
+// name first) over to the running one and returns at once. Returns the exit status: that of
+// the event loop, or the one the running instance answered. Fails when the application cannot
+// be built or started. Called once per process.
+Outcome<int> run(Builder builder, Settings settings, std::vector<std::string> arguments);
+
+// Whether an instance of the app with `settings`' profile runs: its name on the session bus
+// has an owner. Fails when the session bus cannot be asked.
+Outcome<bool> instance_running(const Settings& settings);
+
+// Hands a web address to the desktop's default handler for its scheme, without starting the
+// application (the display is opened for the launch's start-up notification).
+Outcome<> open_outside(const std::string& address);
 
 // Asks the event loop to quit; the exit path then runs as for the Quit menu item. Main thread
 // only.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/profile.h"
 #include "core/user_dirs.h"
 #include "core/window_state_logic.h"
 #include "shell/internal.h"
@@ -179,7 +180,7 @@ void take_pending_window_reports() {
 
 void window_state_on_init(AppState& app) {
   std::lock_guard lock(app.window_state.mutex);
-  app.window_state.file = window_state_file(process_environment(), app.settings.identifier);
+  app.window_state.file = window_state_file(process_environment(), profile_folder_name(app.settings));
   if (app.window_state.file) app.window_state.cache = load_window_state_file(*app.window_state.file);
 }
 

@@ -252,7 +252,7 @@ class Display:
 class App:
     """One run of the program."""
 
-    def __init__(self, display, executable, home, env_extra, launcher=()):
+    def __init__(self, display, executable, home, env_extra, launcher=(), args=()):
         self.display = display
         self.home = home
         # GTK's accessibility bridge stays on, as on a desktop; with a session bus it and the
@@ -264,9 +264,10 @@ class App:
                         "GST_REGISTRY": os.path.join(USER_CACHES, "gstreamer-registry.bin")})
         env.update(env_extra or {})
         env = {k: v for k, v in env.items() if v is not None}
-        self.stderr_path = os.path.join(home, ".zorvane-stderr")
-        self._stderr = open(self.stderr_path, "wb")
-        self.process = subprocess.Popen([*launcher, executable], env=env, cwd=home, stdin=subprocess.DEVNULL,
+        # One file per run: several runs share a HOME.
+        descriptor, self.stderr_path = tempfile.mkstemp(prefix=".zorvane-stderr-", dir=home)
+        self._stderr = os.fdopen(descriptor, "wb")
+        self.process = subprocess.Popen([*launcher, executable, *args], env=env, cwd=home, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=self._stderr, start_new_session=True)
         self._window = None
 
@@ -299,6 +300,12 @@ class App:
                 return out[-1] if out else None
             self._window = wait_until(find, timeout, message="the program's window")
         return self._window
+
+    def windows(self):
+        """The program's visible top-level windows, the main one first."""
+        out = self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), check=False)
+        main = self.window()
+        return [main] + [w for w in out.stdout.split() if w != main]
 
     def net_wm_state(self):
         out = self.display.run("xprop", "-id", self.window(), "_NET_WM_STATE", check=False).stdout
@@ -512,9 +519,10 @@ class AppTest(unittest.TestCase):
             self.fail(f"{path} is not built")
         return path
 
-    def start_app(self, env=None, variant=None, launcher=()):
-        """`launcher`: a command that execs the program in its own process, e.g. as another user."""
-        app = App(self.display, self.executable(variant), self.home, env, launcher)
+    def start_app(self, env=None, variant=None, launcher=(), args=()):
+        """`launcher`: a command that execs the program in its own process, e.g. as another user;
+        `args`: the program's command line."""
+        app = App(self.display, self.executable(variant), self.home, env, launcher, args)
         self.apps.append(app)
         return app
 

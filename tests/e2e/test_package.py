@@ -110,7 +110,7 @@ class PackageTest(harness.AppTest):
         self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
         keys = desktop_keys(entry)
         self.assertEqual(keys["Name"], "Test Notes")
-        self.assertEqual(keys["Exec"], f"/usr/bin/{APP_ID}")
+        self.assertEqual(keys["Exec"], f"/usr/bin/{APP_ID} %u")
         self.assertEqual(keys["Icon"], APP_ID)
         self.assertEqual(keys["StartupWMClass"], APP_ID)  # the window's WM_CLASS class
         self.assertEqual(keys["StartupNotify"], "true")
@@ -131,7 +131,7 @@ class PackageTest(harness.AppTest):
         installed = os.path.join(destdir, "opt/test notes")
         self.assertEqual(files_under(installed), {path[len("usr/"):] for path in FILES})
         keys = desktop_keys(os.path.join(installed, f"share/applications/{APP_ID}.desktop"))
-        self.assertEqual(keys["Exec"], f'"/opt/test notes/bin/{APP_ID}"')
+        self.assertEqual(keys["Exec"], f'"/opt/test notes/bin/{APP_ID}" %u')
 
     def check_unpacked_program(self):
         away = self.build + ".away"

@@ -33,18 +33,12 @@ class PopupTest(DrivenAppTest):
 
         self.server.route_handler("/release", wait_for_release)
 
-    def windows(self, app):
-        """The program's visible top-level windows, the main one first."""
-        out = app.display.run("xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid), check=False)
-        main = app.window()
-        return [main] + [w for w in out.stdout.split() if w != main]
-
     def open_popup(self, app, popup_path):
         self.server.route("/opener", OPENER % f"{OTHER_ORIGIN}{popup_path}")
         self.go(f"{ORIGIN}/opener")
         self.mark()
         self.click(app)
-        return harness.wait_until(lambda: self.windows(app)[1:], 15, message="the pop-up window")[0]
+        return harness.wait_until(lambda: app.windows()[1:], 15, message="the pop-up window")[0]
 
     def test_a_sized_popup_posts_to_its_opener_and_closes(self):
         self.server.route("/signin", page("""<script>
@@ -74,7 +68,7 @@ class PopupTest(DrivenAppTest):
 
         self.release.set()
         self.assertEqual(self.wait_report("message"), {"data": "signed in", "origin": OTHER_ORIGIN})
-        harness.wait_until(lambda: self.windows(app) == [app.window()], message="the pop-up closed")
+        harness.wait_until(lambda: app.windows() == [app.window()], message="the pop-up closed")
         self.check_outcome("pop-up", opened=[])  # the main page stayed; nothing went outside
 
     def test_a_popup_is_closed_by_its_close_button_and_is_not_saved(self):
@@ -83,7 +77,7 @@ class PopupTest(DrivenAppTest):
         self.wait_report("shown")
         popup = self.open_popup(app, "/signin")
         app.click_close_button(popup)
-        harness.wait_until(lambda: self.windows(app) == [app.window()], message="the pop-up closed")
+        harness.wait_until(lambda: app.windows() == [app.window()], message="the pop-up closed")
 
         self.open_popup(app, "/signin")
         self.assertEqual(app.stop(), 0)
@@ -103,7 +97,7 @@ class PopupTest(DrivenAppTest):
         app.display.run("xdotool", "mousemove", "--window", popup, "100", "100", "click", "1")
         self.check_outcome("pop-up link", opened=[f"{ORIGIN}/elsewhere"])
         self.assertEqual(self.server.reports["popup shown"], [f"{OTHER_ORIGIN}/signin"])
-        self.assertEqual(len(self.windows(app)), 2)
+        self.assertEqual(len(app.windows()), 2)
 
     def test_window_open_without_a_size_goes_to_the_default_browser(self):
         self.server.route("/opener", driven_page("""<button id="unsized" style="position:fixed;inset:0">x</button><script>
@@ -116,7 +110,7 @@ class PopupTest(DrivenAppTest):
         self.click(app)
         self.check_outcome("unsized", opened=[f"{OTHER_ORIGIN}/elsewhere"])
         self.assertIsNone(self.wait_report("returned"))
-        self.assertEqual(self.windows(app), [app.window()])
+        self.assertEqual(app.windows(), [app.window()])
 
 
 if __name__ == "__main__":

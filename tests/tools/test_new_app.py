@@ -151,7 +151,8 @@ class SettingsFolderTest(WorkFolder):
         kova = read_json(os.path.join(folder, "kova.json"))
         self.assertEqual(kova["windows"][0]["url"], address)
         self.assertEqual(kova["windows"][0]["url_type"], "web")
-        self.assertEqual(kova["user_agent"], defaults["kova.json"]["user_agent"])
+        # The engine's own user agent: empty for every system.
+        self.assertEqual(kova["user_agent"], {"macos": "", "linux": "", "windows": ""})
         self.assertEqual(kova["windows"][0]["width"], defaults["kova.json"]["windows"][0]["width"])
 
         shell = read_json(os.path.join(folder, "shell.json"))
@@ -174,6 +175,12 @@ class SettingsFolderTest(WorkFolder):
                 open(os.path.join(bundle, "index.html"), "rb") as copy:
             self.assertEqual(original.read(), copy.read())
         self.assertEqual(sorted(os.listdir(self.work)), ["app"], "no temporary folder left")
+
+    def test_given_user_agent_is_written_for_every_system(self):
+        agent = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 Safari/605.1.15"
+        folder = self.make_app(closed_port_address(), "--user-agent", agent)
+        kova = read_json(os.path.join(folder, "kova.json"))
+        self.assertEqual(kova["user_agent"], {"macos": agent, "linux": agent, "windows": agent})
 
     def test_given_identifier_and_default_folder_name(self):
         with Site({"/": page("")}) as site:
@@ -273,6 +280,7 @@ class BadInputTest(WorkFolder):
             ([address, "--name", "A", "--icon", cut_png], "is not an image"),
             ([address, "--name", "A", "--icon", bad_svg], "is not an image"),
             ([address, "--name", "A", "--out", full], "exists and is not empty"),
+            ([address, "--name", "A", "--user-agent", "X/1\r\nCookie: a=b"], "holds control characters"),
             ([address, "--name", "A", "--out", text_file], "exists and is not a folder"),
             ([address, "--name", "A", "--out", os.path.join(self.work, "no", "such")], "does not exist"),
             ([address, "--name", "A", "--inject", text_file], "only .css and .js files can be injected"),
