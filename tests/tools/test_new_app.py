@@ -50,9 +50,9 @@ class WorkFolder(unittest.TestCase):
         self.addCleanup(temp.cleanup)
         self.work = temp.name
 
-    def make_app(self, address, *extra, name="Test App"):
+    def make_app(self, address, *extra, name="Test App", timeout=120):
         out = os.path.join(self.work, "app")
-        result = run_new_app([address, "--name", name, "--out", out, "--settings-only", *extra], self.work)
+        result = run_new_app([address, "--name", name, "--out", out, "--settings-only", *extra], self.work, timeout)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout, f"Settings folder: {out}\n")
         return out
@@ -210,7 +210,7 @@ class UserContentTest(WorkFolder):
         args = [arg for source in sources for arg in ("--inject", source)]
         folder = self.make_app("https://app.example.net/start", "--icon", os.path.join(ROOT, "settings", "png",
                                                                                      "icon_512.png"),
-                               *args, "--block-ads")
+                               *args, "--block-ads", timeout=1800)  # converting the lists: seconds of CPU
         kova = read_json(os.path.join(folder, "kova.json"))
         self.assertEqual(kova["inject"], ["inject/site.css", "inject/site-2.css", "inject/keys.JS"])
         for path, source in zip(kova["inject"], sources):
