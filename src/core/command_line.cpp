@@ -35,7 +35,7 @@ std::string usage_line(GOptionContext* context) {
 
 }  // namespace
 
-Outcome<AddressPlace> place_of_address(std::string_view address, std::span<const shell::RemoteAccessRule> rules) {
+Outcome<AddressPlace> place_of_address(std::string_view address, std::span<const RemoteAccessRule> rules) {
   std::string text(address);
   g_autoptr(GUri) uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
   if (uri == nullptr) {
@@ -57,7 +57,7 @@ Outcome<AddressPlace> place_of_address(std::string_view address, std::span<const
 }
 
 Outcome<StartAction> read_command_line(std::vector<std::string> arguments,
-                                       std::span<const shell::RemoteAccessRule> rules) {
+                                       std::span<const RemoteAccessRule> rules) {
   gboolean help = FALSE;
   gboolean version = FALSE;
   g_autofree gchar* profile = nullptr;

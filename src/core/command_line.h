@@ -24,7 +24,7 @@ enum class AddressPlace {
 
 // The address's place, or a refusal (one line, for standard error) for anything else: another
 // scheme, a relative path, a file, text that is no absolute address.
-Outcome<AddressPlace> place_of_address(std::string_view address, std::span<const shell::RemoteAccessRule> rules);
+Outcome<AddressPlace> place_of_address(std::string_view address, std::span<const RemoteAccessRule> rules);
 
 // What one start asks for.
 struct ShowHelp {
@@ -48,6 +48,6 @@ using StartAction = std::variant<ShowHelp, ShowVersion, RemoveProfile, OpenOutsi
 // help's usage line, a bad profile name, more than one address, an address place_of_address
 // refuses.
 Outcome<StartAction> read_command_line(std::vector<std::string> arguments,
-                                       std::span<const shell::RemoteAccessRule> rules);
+                                       std::span<const RemoteAccessRule> rules);
 
 }  // namespace zorvane

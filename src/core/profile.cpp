@@ -93,20 +93,20 @@ std::string profile_window_title(std::string title, std::string_view profile) {
   return title + " \u2014 " + std::string(profile);
 }
 
-std::optional<fs::path> profile_config_dir(const shell::EnvLookup& env, const shell::Settings& settings) {
-  return folder_under(shell::config_dir(env), settings);
+std::optional<fs::path> profile_config_dir(const EnvLookup& env, const shell::Settings& settings) {
+  return folder_under(config_dir(env), settings);
 }
 
-std::optional<fs::path> profile_data_dir(const shell::EnvLookup& env, const shell::Settings& settings) {
-  return folder_under(shell::data_home(env), settings);
+std::optional<fs::path> profile_data_dir(const EnvLookup& env, const shell::Settings& settings) {
+  return folder_under(data_home(env), settings);
 }
 
-std::optional<fs::path> profile_cache_dir(const shell::EnvLookup& env, const shell::Settings& settings) {
-  return folder_under(shell::cache_home(env), settings);
+std::optional<fs::path> profile_cache_dir(const EnvLookup& env, const shell::Settings& settings) {
+  return folder_under(cache_home(env), settings);
 }
 
-std::optional<fs::path> profile_launcher_file(const shell::EnvLookup& env, const shell::Settings& settings) {
-  auto data = shell::data_home(env);
+std::optional<fs::path> profile_launcher_file(const EnvLookup& env, const shell::Settings& settings) {
+  auto data = data_home(env);
   if (!data) return std::nullopt;
   return *data / "applications" / (profile_application_id(settings) + ".desktop");
 }
@@ -123,7 +123,7 @@ std::string profile_launcher_entry(const shell::Settings& settings, std::string_
          "StartupNotify=true\n";
 }
 
-Outcome<> add_launcher_of_new_profile(const shell::EnvLookup& env, const shell::Settings& settings,
+Outcome<> add_launcher_of_new_profile(const EnvLookup& env, const shell::Settings& settings,
                                       std::string_view program) {
   if (settings.profile.empty()) return {};
   auto config = profile_config_dir(env, settings);
@@ -139,7 +139,7 @@ Outcome<> add_launcher_of_new_profile(const shell::EnvLookup& env, const shell::
   return replace_file(*launcher, profile_launcher_entry(settings, program), 0644);
 }
 
-Outcome<> remove_profile_files(const shell::EnvLookup& env, const shell::Settings& settings) {
+Outcome<> remove_profile_files(const EnvLookup& env, const shell::Settings& settings) {
   std::optional<fs::path> parts[] = {profile_launcher_file(env, settings), profile_config_dir(env, settings),
                                      profile_data_dir(env, settings), profile_cache_dir(env, settings)};
   bool found = false;

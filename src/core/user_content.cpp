@@ -26,12 +26,6 @@ std::vector<std::string> wrapped_site_patterns(std::span<const RemoteAccessRule>
   return patterns;
 }
 
-std::optional<std::filesystem::path> app_config_folder(const EnvLookup& env, std::string_view identifier) {
-  auto config = config_dir(env);
-  if (!config) return std::nullopt;
-  return *config / identifier;
-}
-
 UserFiles user_files(const std::filesystem::path& config_folder) {
   return UserFiles{.style_sheet = config_folder / "user.css", .script = config_folder / "user.js"};
 }

@@ -22,9 +22,6 @@ namespace zorvane::shell {
 std::vector<std::string> wrapped_site_patterns(std::span<const RemoteAccessRule> rules, std::string_view window_label,
                                                std::string_view start_page);
 
-// The app's own configuration folder: XDG_CONFIG_HOME (or ~/.config) / identifier.
-std::optional<std::filesystem::path> app_config_folder(const EnvLookup& env, std::string_view identifier);
-
 // The user's own style sheet and script in a configuration folder (the app's, or a
 // profile's).
 struct UserFiles {

@@ -31,7 +31,7 @@ int remove_profile(shell::Settings settings, std::string name) {
     return 1;
   }
   if (!running) g_printerr("Cannot tell whether the profile runs (%s); removing it.\n", running.failure().c_str());
-  auto removed = remove_profile_files(shell::process_environment(), settings);
+  auto removed = remove_profile_files(process_environment(), settings);
   if (!removed) {
     g_printerr("%s\n", removed.failure().c_str());
     return 1;
@@ -46,7 +46,7 @@ void add_profile_launcher(const shell::Settings& settings) {
   g_autofree gchar* program = g_file_read_link("/proc/self/exe", nullptr);
   if (program == nullptr) return g_warning("the program's own path is unknown: no launcher entry for the profile");
   auto spawned = shell::spawn_task([settings, path = std::string(program)] {
-    auto added = add_launcher_of_new_profile(shell::process_environment(), settings, path);
+    auto added = add_launcher_of_new_profile(process_environment(), settings, path);
     if (!added) g_warning("the profile's launcher entry was not written: %s", added.failure().c_str());
   });
   if (!spawned) g_warning("the profile's launcher entry was not written: %s", spawned.failure().c_str());

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/startup_trace.h"
+#include "core/profile.h"
 #include "core/user_content.h"
 #include "shell/internal.h"
 
@@ -330,13 +331,13 @@ void start_content_blockers(AppState& app) {
     content.blockers_settled = true;
     return;
   }
-  auto cache = cache_home(process_environment());
+  auto cache = profile_cache_dir(process_environment(), app.settings);  // each profile's own
   if (!cache) {
     g_warning("no cache folder for the compiled content blockers, so nothing is blocked");
     content.blockers_settled = true;
     return;
   }
-  std::string folder = (*cache / app.settings.identifier / "content-filters").string();
+  std::string folder = (*cache / "content-filters").string();
   content.store = GRef<WebKitUserContentFilterStore>::adopt(webkit_user_content_filter_store_new(folder.c_str()));
   webkit_user_content_filter_store_load(content.store.get(), blockers.identifier.c_str(), nullptr,
                                         guarded<on_filter_loaded>,
@@ -348,7 +349,7 @@ void start_content_blockers(AppState& app) {
 void start_user_content(AppState& app) {
   app.user_content = std::make_shared<UserContent>();
   app.user_content->app = &app;
-  if (auto folder = app_config_folder(process_environment(), app.settings.identifier)) {
+  if (auto folder = profile_config_dir(process_environment(), app.settings)) {
     app.user_content->files = user_files(*folder);
     watch_user_files(app);
   }

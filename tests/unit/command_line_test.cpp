@@ -8,7 +8,7 @@
 namespace zorvane {
 namespace {
 
-const std::vector<shell::RemoteAccessRule> rules = {{.domain = "app.example.com", .windows = {"kova"}}};
+const std::vector<RemoteAccessRule> rules = {{.domain = "app.example.com", .windows = {"kova"}}};
 
 TEST(CommandLineAddress, SiteOtherHostOrRefused) {
   struct Case {

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 using testing::read_all;
 using testing::TempFolder;
 
-shell::EnvLookup home_env(const fs::path& home) {
+EnvLookup home_env(const fs::path& home) {
   return [home](const char* name) -> std::optional<std::string> {
     if (std::string(name) == "HOME") return home.string();
     return std::nullopt;

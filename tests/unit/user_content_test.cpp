@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/profile.h"
 #include "core/user_content.h"
 #include "../support/temp_folder.h"
 
@@ -38,11 +39,16 @@ TEST(UserContent, UserFilesLiveInTheConfigurationFolder) {
     if (std::string(name) == "HOME") return "/home/me";
     return std::nullopt;
   };
-  auto folder = app_config_folder(env, "com.example.app");
+  shell::Settings settings;
+  settings.identifier = "com.example.app";
+  auto folder = profile_config_dir(env, settings);
   ASSERT_TRUE(folder);
   EXPECT_EQ(*folder, "/home/me/.config/com.example.app");
   EXPECT_EQ(user_files(*folder).style_sheet, "/home/me/.config/com.example.app/user.css");
   EXPECT_EQ(user_files(*folder).script, "/home/me/.config/com.example.app/user.js");
+  settings.profile = "work";  // each profile has its own
+  EXPECT_EQ(user_files(*profile_config_dir(env, settings)).style_sheet,
+            "/home/me/.config/com.example.app.profile_work/user.css");
 }
 
 TEST(UserContent, ReadingUserFiles) {
