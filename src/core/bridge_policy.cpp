@@ -17,6 +17,7 @@ std::optional<BridgeFacility> facility_named(std::string_view name) {
   if (name == protocol::start_dragging.message) return BridgeFacility::StartDragging;
   if (name == protocol::is_fullscreen.message) return BridgeFacility::IsFullscreen;
   if (name == protocol::set_fullscreen.message) return BridgeFacility::SetFullscreen;
+  if (name == protocol::set_app_badge.message) return BridgeFacility::SetAppBadge;
   return std::nullopt;
 }
 
@@ -27,7 +28,9 @@ Outcome<BridgeAction> decide_bridge_call(BridgeRequest request, std::span<const 
   BridgeCaller caller{.frame_url = request.frame_url,
                       .stale = request.stale,
                       .window_label = request.window_label,
-                      .shell_facility = request.facility != protocol::invoke.message,
+                      // The badge changes nothing of the window: like commands, it needs no shell_api.
+                      .shell_facility = request.facility != protocol::invoke.message &&
+                                        request.facility != protocol::set_app_badge.message,
                       .start_page = request.start_page};
   if (auto admitted = check_remote_access(caller, rules); !admitted) return Failure{admitted.failure()};
   auto facility = facility_named(request.facility);

@@ -19,6 +19,7 @@ enum class BridgeFacility {
   StartDragging,  // a window move following the held pointer button
   IsFullscreen,
   SetFullscreen,
+  SetAppBadge,    // the page's unread count (navigator.setAppBadge, clearAppBadge)
 };
 
 // One call as the backend received it; none of it but `payload` is supplied by the page.
@@ -39,9 +40,9 @@ struct BridgeAction {
 
 // Refused, with the text the page's promise rejects with, in this order: while the window
 // shows an error page (which keeps the failed address, perhaps the wrapped site's); when the
-// remote access rule does not admit the caller (a facility other than "invoke" counts as a
-// shell facility, so an unknown one is refused like those first); for a facility the bridge
-// does not offer.
+// remote access rule does not admit the caller (a facility other than "invoke" or
+// "set_app_badge" counts as a shell facility, so an unknown one is refused like those first);
+// for a facility the bridge does not offer.
 Outcome<BridgeAction> decide_bridge_call(BridgeRequest request, std::span<const RemoteAccessRule> rules);
 
 // A reply's text as sent: the message carries UTF-8 only, so invalid sequences are replaced.

@@ -1,10 +1,13 @@
+#include <string>
+#include <vector>
+
 #include "program/run_app.h"
 #include "core/startup_trace.h"
 #include "util/log.h"
 
-int main() {
+int main(int argc, char** argv) {
   zorvane::shell::trace_startup("main");
   zorvane::install_log_writer();
-  zorvane::run_app();
+  zorvane::run_app(std::vector<std::string>(argv, argv + argc));
   return 0;
 }

@@ -14,7 +14,7 @@
 
 namespace zorvane {
 
-void run_app() {
+void run_app(std::vector<std::string> command_line) {
   auto [config, shell_settings] = get_kova_config();
   shell::Menu menu = build_menu();
   auto data_dir = get_data_dir(std::move(shell_settings));
@@ -26,6 +26,8 @@ void run_app() {
     builder.on_menu_event = menu_event_handle;
   }
   builder.window_state = true;
+  builder.tray = config.system_tray.current();
+  builder.command_line = std::move(command_line);
   if (!config.windows.empty()) builder.start_page = config.windows.front().url;
   auto saved_downloads = std::make_shared<SavedDownloads>();
   builder.on_command = [saved_downloads](shell::AppHandle app, shell::CommandCall call) {
@@ -35,7 +37,7 @@ void run_app() {
   builder.setup = [config = std::move(config), data_dir = std::move(data_dir)](shell::AppHandle app) mutable {
     remove_stale_downloads(app);
     shell::WindowRef window = get_window(app, std::move(config), std::move(data_dir));
-    if (!shell::show(window)) fatal_without_text();
+    if (!shell::show_at_start(window)) fatal_without_text();
     shell::trace_startup("window shown");
   };
   builder.on_window_event = window_event_handle;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/start_options.h"
 #include "core/start_page.h"
 #include "core/startup_trace.h"
 #include "core/user_dirs.h"
@@ -82,6 +83,9 @@ void on_startup(GApplication* application, gpointer data) {
     }
     install_quit_shortcut(app);
     start_notifications(state);
+    start_unread_count(state);
+    watch_start_at_login(state);
+    if (state.builder.tray) start_tray(state);
     // Closing the window minimises it: the application lives until it is asked to quit.
     g_application_hold(application);
     if (state.builder.window_state) window_state_on_init(state);
@@ -90,6 +94,19 @@ void on_startup(GApplication* application, gpointer data) {
   } catch (const std::exception& error) {
     fail_start(running, application, error.what());
   }
+}
+
+// The start options come first: --autostart=on|off ends the start; then the application is
+// registered, and a start with --hidden while the app runs leaves the running one as it is.
+gint on_handle_local_options(GApplication* application, GVariantDict* options, gpointer data) {
+  auto& running = *static_cast<Running*>(data);
+  if (int status = take_start_options(options, *running.state); status >= 0) return status;
+  if (auto registered = register_instance(application); !registered) {
+    running.failure = registered.failure();
+    return 1;
+  }
+  if (running.state->start_hidden && g_application_get_is_remote(application)) return 0;
+  return -1;
 }
 
 // The first activation runs the setup step; each later one (another start of the program
@@ -144,10 +161,15 @@ Outcome<> run(Builder builder, Settings settings) {
   g_signal_connect(application.get(), "startup", G_CALLBACK(guarded<on_startup>), &running);
   g_signal_connect(application.get(), "activate", G_CALLBACK(guarded<on_activate>), &running);
   g_signal_connect(application.get(), "shutdown", G_CALLBACK(guarded<on_shutdown>), &running);
+  g_application_add_main_option_entries(G_APPLICATION(application.get()), start_option_entries());
+  g_signal_connect(application.get(), "handle-local-options", G_CALLBACK(guarded<on_handle_local_options>), &running);
 
-  if (auto registered = register_instance(G_APPLICATION(application.get())); !registered) return registered;
+  std::vector<char*> arguments;
+  for (auto& argument : running.state->builder.command_line) arguments.push_back(argument.data());
+  arguments.push_back(nullptr);
   // Another instance of this app runs: the call hands the activation over to it and returns.
-  int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
+  int status = g_application_run(G_APPLICATION(application.get()), static_cast<int>(arguments.size() - 1),
+                                 arguments.data());
   for (guint source : running.signal_sources) g_source_remove(source);
   running.state->application = nullptr;
   if (running.failure) return Failure{*running.failure};

@@ -210,6 +210,12 @@ struct Builder {
   // The main window's start page as configured: its host name is looked up while the
   // program starts, before the window asks for the page.
   std::string start_page;
+  // A tray icon where the desktop has a tray (a StatusNotifierItem host): closing the window
+  // then hides it there.
+  bool tray = false;
+  // The program's command line, its name first: the shell's start options (--hidden,
+  // --autostart=on|off) are read from it.
+  std::vector<std::string> command_line;
 };
 
 // Runs the application on the calling thread, which becomes the main thread: initialises the
@@ -238,6 +244,11 @@ WindowRef get_window(const AppHandle& app, std::string_view label);
 // not be delivered.
 Outcome<> show(const WindowRef& window);
 Outcome<> minimize(const WindowRef& window);
+// Hides the window to the tray when a tray is shown, else minimises it.
+Outcome<> put_away(const WindowRef& window);
+// Shows the window as the program starts: with --hidden it is put away instead (to the tray,
+// or minimised where none turns up), its page loading all the same.
+Outcome<> show_at_start(const WindowRef& window);
 Outcome<> evaluate_script(const WindowRef& window, std::string script);
 
 // --- Download progress --------------------------------------------------------------------
