@@ -5,6 +5,7 @@
 
 #include "util/os_error.h"
 #include "util/small_file.h"
+#include "util/ui_language.h"
 
 namespace zorvane::shell {
 namespace {
@@ -82,9 +83,13 @@ Outcome<> remove_autostart_entry(const std::filesystem::path& file) {
 Outcome<> set_start_at_login(const EnvLookup& env, bool on, std::string_view product_name,
                              std::string_view application_id, const std::filesystem::path& program) {
   auto file = autostart_file(env, application_id);
-  if (!file) return Failure{"no home folder: start at login cannot be set"};
-  if (on) return write_autostart_entry(*file, autostart_entry(product_name, application_id, program));
-  return remove_autostart_entry(*file);
+  auto done = !file ? Outcome<>(Failure{chinese_ui() ? "找不到主文件夹" : "no home folder"})
+              : on  ? write_autostart_entry(*file, autostart_entry(product_name, application_id, program))
+                    : remove_autostart_entry(*file);
+  if (done) return done;
+  const char* what = on ? (chinese_ui() ? "无法开启登录时启动：" : "Start at login was not turned on: ")
+                        : (chinese_ui() ? "无法关闭登录时启动：" : "Start at login was not turned off: ");
+  return Failure{what + done.failure()};
 }
 
 }  // namespace zorvane::shell

@@ -32,7 +32,8 @@ std::string autostart_entry(std::string_view product_name, std::string_view appl
 Outcome<> write_autostart_entry(const std::filesystem::path& file, std::string_view entry);
 Outcome<> remove_autostart_entry(const std::filesystem::path& file);
 
-// Start at login turned on or off in one call; the failure is the one line the user sees.
+// Start at login turned on or off in one call; the failure is the one line the user sees
+// ("Start at login was not turned on: cannot write ...").
 Outcome<> set_start_at_login(const EnvLookup& env, bool on, std::string_view product_name,
                              std::string_view application_id, const std::filesystem::path& program);
 

@@ -8,6 +8,5 @@
 int main(int argc, char** argv) {
   zorvane::shell::trace_startup("main");
   zorvane::install_log_writer();
-  zorvane::run_app(std::vector<std::string>(argv, argv + argc));
-  return 0;
+  return zorvane::run_app(std::vector<std::string>(argv, argv + argc));
 }

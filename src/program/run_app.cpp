@@ -14,7 +14,7 @@
 
 namespace zorvane {
 
-void run_app(std::vector<std::string> command_line) {
+int run_app(std::vector<std::string> command_line) {
   auto [config, shell_settings] = get_kova_config();
   shell::Menu menu = build_menu();
   auto data_dir = get_data_dir(std::move(shell_settings));
@@ -46,6 +46,7 @@ void run_app(std::vector<std::string> command_line) {
   if (auto version = shell::parse_version(settings.version); !version) fatal(version.failure());
   auto ran = shell::run(std::move(builder), std::move(settings));
   if (!ran) fatal("Failed to run application: " + ran.failure());
+  return ran.value();
 }
 
 }  // namespace zorvane

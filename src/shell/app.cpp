@@ -51,6 +51,7 @@ struct Running {
   std::optional<std::string> failure;  // start-up failed: run() reports it
   bool started = false;                // start-up completed: the exit path runs at shutdown
   bool set_up = false;                 // the setup step ran: a later activation presents
+  std::optional<int> ended_by_option;  // a start option ended the start with this status
   std::vector<guint> signal_sources;
 };
 
@@ -86,7 +87,8 @@ void on_startup(GApplication* application, gpointer data) {
     start_unread_count(state);
     watch_start_at_login(state);
     if (state.builder.tray) start_tray(state);
-    // Closing the window minimises it: the application lives until it is asked to quit.
+    // Closing the window minimises it or hides it to the tray: the application lives until it
+    // is asked to quit.
     g_application_hold(application);
     if (state.builder.window_state) window_state_on_init(state);
     running.started = true;
@@ -100,7 +102,10 @@ void on_startup(GApplication* application, gpointer data) {
 // registered, and a start with --hidden while the app runs leaves the running one as it is.
 gint on_handle_local_options(GApplication* application, GVariantDict* options, gpointer data) {
   auto& running = *static_cast<Running*>(data);
-  if (int status = take_start_options(options, *running.state); status >= 0) return status;
+  if (int status = take_start_options(options, *running.state); status >= 0) {
+    running.ended_by_option = status;
+    return status;
+  }
   if (auto registered = register_instance(application); !registered) {
     running.failure = registered.failure();
     return 1;
@@ -141,7 +146,7 @@ void on_shutdown(GApplication*, gpointer data) {
 
 }  // namespace
 
-Outcome<> run(Builder builder, Settings settings) {
+Outcome<int> run(Builder builder, Settings settings) {
   set_program_identity(settings);
   if (!gtk_init_check(nullptr, nullptr)) {
     return Failure{"cannot open a display: no graphical session is available (is DISPLAY set?)"};
@@ -173,8 +178,9 @@ Outcome<> run(Builder builder, Settings settings) {
   for (guint source : running.signal_sources) g_source_remove(source);
   running.state->application = nullptr;
   if (running.failure) return Failure{*running.failure};
+  if (running.ended_by_option) return *running.ended_by_option;
   if (status != 0) return Failure{"the application ended with status " + std::to_string(status)};
-  return {};
+  return 0;
 }
 
 void request_exit(const AppHandle& app) {

@@ -37,7 +37,6 @@ void present_main_window(AppState& app) {
 }
 
 void present_window(Window& window) {
-  restore_put_away_position(window);
   gtk_window_deiconify(window.window.get());
   gtk_widget_show(GTK_WIDGET(window.window.get()));
   gtk_window_present(window.window.get());

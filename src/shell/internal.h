@@ -40,10 +40,8 @@ struct Window {
   GRef<WebKitWebView> view;
   std::shared_ptr<FindBar> find_bar;          // find_bar.cpp
   std::shared_ptr<PrintMemory> print_memory;  // print.cpp
-  // Hidden to the tray (tray.cpp): where it was, to show it there again; brought back, minimised,
-  // when the tray goes.
+  // Hidden to the tray (tray.cpp): brought back, minimised, when the tray goes.
   bool put_away = false;
-  std::optional<std::pair<int, int>> put_away_position;
 };
 
 // The window-state facility's records by label and the file they are saved to; the lock
@@ -179,14 +177,15 @@ void put_window_away(Window& window);
 // Puts the window where a start with --hidden wants it: to the tray, or minimised when it turns
 // out there is none.
 void put_away_at_start(Window& window);
-// A window put away gets its place back before it is shown again.
-void restore_put_away_position(Window& window);
 
 // Start at login (start_at_login.cpp): the entry's state, read when the application starts and
 // whenever the file changes, and turned over from the tray's menu on a worker.
 void watch_start_at_login(AppState& app);
 std::optional<bool> start_at_login_state(const AppState& app);
 void toggle_start_at_login(AppState& app);
+// Writes or removes the entry for this program, on the calling thread (a worker, or the start
+// before the main loop runs); the failure is the one line the user sees.
+Outcome<> set_start_at_login_now(bool on, std::string_view product_name, std::string_view application_id);
 
 // The unread count (unread_badge.cpp): from the page's Badging API calls, else its title; sent to
 // the launcher (com.canonical.Unity.LauncherEntry) and the tray at most a few times a second.

@@ -221,9 +221,11 @@ struct Builder {
 // Runs the application on the calling thread, which becomes the main thread: initialises the
 // registered facilities, calls the setup step and runs the event loop until the application
 // is asked to quit, then runs the exit path (the window state is saved). Another start of an
-// app with the same identifier hands over to the running one and returns at once. Fails when
-// the application cannot be built or started. Called once per process.
-Outcome<> run(Builder builder, Settings settings);
+// app with the same identifier hands over to the running one and returns at once. Returns the
+// program's exit status: 0, or the one a start option ended the start with (--autostart=on|off
+// carried out or failed, a bad option's value). Fails when the application cannot be built or
+// started. Called once per process.
+Outcome<int> run(Builder builder, Settings settings);
 
 // Asks the event loop to quit; the exit path then runs as for the Quit menu item. Main thread
 // only.

@@ -7,7 +7,6 @@
 
 #include "core/autostart.h"
 #include "shell/internal.h"
-#include "util/ui_language.h"
 
 namespace zorvane::shell {
 
@@ -54,10 +53,7 @@ struct Change {
 
 void change_in_worker(GTask* task, gpointer, gpointer data, GCancellable*) {
   auto& change = *static_cast<Change*>(data);
-  g_autofree gchar* program = g_file_read_link("/proc/self/exe", nullptr);
-  auto done = program ? set_start_at_login(process_environment(), change.on, change.product_name,
-                                           change.application_id, program)
-                      : Outcome<>(Failure{"cannot find where the program is installed"});
+  auto done = set_start_at_login_now(change.on, change.product_name, change.application_id);
   if (!done) change.failure = done.failure();
   g_task_return_boolean(task, done.ok());
 }
@@ -67,15 +63,17 @@ void on_changed(GObject*, GAsyncResult* result, gpointer) {
   auto app = change.app.lock();
   if (!app) return;
   app->start_at_login->changing = false;
-  if (!change.failure.empty()) {
-    g_warning("%s%s", change.on ? (chinese_ui() ? "无法开启登录时启动：" : "Start at login was not turned on: ")
-                                : (chinese_ui() ? "无法关闭登录时启动：" : "Start at login was not turned off: "),
-              change.failure.c_str());
-  }
+  if (!change.failure.empty()) g_warning("%s", change.failure.c_str());
   read_state(*app);
 }
 
 }  // namespace
+
+Outcome<> set_start_at_login_now(bool on, std::string_view product_name, std::string_view application_id) {
+  g_autofree gchar* program = g_file_read_link("/proc/self/exe", nullptr);
+  if (program == nullptr) return Failure{"cannot find where the program is installed"};
+  return set_start_at_login(process_environment(), on, product_name, application_id, program);
+}
 
 void watch_start_at_login(AppState& app) {
   app.start_at_login = std::make_shared<StartAtLogin>();

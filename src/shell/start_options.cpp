@@ -3,7 +3,6 @@
 
 #define G_LOG_DOMAIN "zorvane-app"
 
-#include "core/autostart.h"
 #include "core/start_options.h"
 #include "shell/internal.h"
 
@@ -16,10 +15,8 @@ int take_start_options(GVariantDict* options, AppState& app) {
     return 2;
   }
   if (read.value().autostart) {
-    g_autofree gchar* program = g_file_read_link("/proc/self/exe", nullptr);
-    auto done = program ? set_start_at_login(process_environment(), *read.value().autostart,
-                                             app.settings.product_name, app.settings.application_id, program)
-                        : Outcome<>(Failure{"cannot find where the program is installed"});
+    auto done = set_start_at_login_now(*read.value().autostart, app.settings.product_name,
+                                       app.settings.application_id);
     if (!done) {
       g_printerr("%s\n", done.failure().c_str());
       return 1;

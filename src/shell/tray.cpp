@@ -167,7 +167,6 @@ void bring_back_put_away_windows(AppState& app) {
   if (!window || !window->put_away || gtk_widget_get_visible(GTK_WIDGET(window->window.get()))) return;
   g_debug("no tray: the window comes back minimised");
   window->put_away = false;
-  restore_put_away_position(*window);
   gtk_window_iconify(window->window.get());
   gtk_widget_show(GTK_WIDGET(window->window.get()));
 }
@@ -456,14 +455,32 @@ void call_watcher(Tray& tray, const char* interface, const char* method, GVarian
                          new WatcherCall{tray.app->weak_from_this(), tray.generation});
 }
 
-void on_registered(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<WatcherCall> call(static_cast<WatcherCall*>(data));
-  g_autoptr(GError) error = nullptr;
-  g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+// The watcher's answer to a call_watcher call: the reply or the error, and the tray it is
+// for, none when the application has ended or the watcher has changed since.
+struct WatcherAnswer {
   std::shared_ptr<AppState> app;
-  Tray* tray = current(*call, app);
+  Tray* tray = nullptr;
+  GVariant* reply = nullptr;
+  GError* error = nullptr;
+  WatcherAnswer(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<WatcherCall> call(static_cast<WatcherCall*>(data));
+    reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    tray = current(*call, app);
+  }
+  ~WatcherAnswer() {
+    if (reply) g_variant_unref(reply);
+    if (error) g_error_free(error);
+  }
+  WatcherAnswer(const WatcherAnswer&) = delete;
+  WatcherAnswer& operator=(const WatcherAnswer&) = delete;
+};
+
+void on_registered(GObject* source, GAsyncResult* result, gpointer data) {
+  WatcherAnswer answer(source, result, data);
+  Tray* tray = answer.tray;
+  GError* error = answer.error;
   if (!tray) return;
-  if (!reply) {
+  if (!answer.reply) {
     g_warning("the tray icon was not taken by the tray: %s", error->message);
     set_shown(*tray, false);
     return;
@@ -473,16 +490,14 @@ void on_registered(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 void on_host_answer(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<WatcherCall> call(static_cast<WatcherCall*>(data));
-  g_autoptr(GError) error = nullptr;
-  g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  std::shared_ptr<AppState> app;
-  Tray* tray = current(*call, app);
+  WatcherAnswer answer(source, result, data);
+  Tray* tray = answer.tray;
+  GError* error = answer.error;
   if (!tray) return;
   gboolean host = FALSE;
-  if (reply) {
+  if (answer.reply) {
     g_autoptr(GVariant) value = nullptr;
-    g_variant_get(reply, "(v)", &value);
+    g_variant_get(answer.reply, "(v)", &value);
     if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) host = g_variant_get_boolean(value);
   } else {
     g_debug("the tray watcher did not say whether it has a host: %s", error->message);
@@ -601,13 +616,15 @@ void put_window_away(Window& window) {
     gtk_window_iconify(gtk);
     return;
   }
-  if (window.app->builder.window_state) window_state_on_close_requested(*window.app, window);
   int x = 0;
   int y = 0;
   gtk_window_get_position(gtk, &x, &y);
-  window.put_away_position = std::pair{x, y};
   window.put_away = true;
   gtk_widget_hide(GTK_WIDGET(gtk));
+  // GTK forgets a hidden window's place and lets the window manager place it anew; given back
+  // as the hidden window's position, it is where the window shows again and what the window
+  // state records at the exit.
+  gtk_window_move(gtk, x, y);
 }
 
 void put_away_at_start(Window& window) {
@@ -616,13 +633,6 @@ void put_away_at_start(Window& window) {
   // no watcher or host) it comes back minimised at once.
   const auto& tray = window.app->tray;
   if (!tray || (tray->settled && !tray->shown)) bring_back_put_away_windows(*window.app);
-}
-
-void restore_put_away_position(Window& window) {
-  window.put_away = false;
-  if (auto position = std::exchange(window.put_away_position, std::nullopt)) {
-    gtk_window_move(window.window.get(), position->first, position->second);
-  }
 }
 
 }  // namespace zorvane::shell

@@ -29,9 +29,9 @@ class TrayTest(harness.AppTest):
         self.server.route("/start", page("<p>app</p><script>report('loaded', location.href)</script>"))
         self.autostart = os.path.join(self.home, ".config", "autostart", APPLICATION_ID + ".desktop")
 
-    def start(self, args=(), watcher=True):
+    def start(self, args=(), watcher=True, variant=None):
         self.tray = self.fake_tray(self.bus, watcher)
-        return self.start_app(env={**self.bus.env(), "ZORVANE_DEBUG": "tray,badge"}, args=args)
+        return self.start_app(env={**self.bus.env(), "ZORVANE_DEBUG": "tray,badge"}, args=args, variant=variant)
 
     def window_states(self, app):
         """The WM_STATE of each of the program's windows the window manager manages: ["Normal"]
@@ -65,11 +65,13 @@ class TrayTest(harness.AppTest):
         self.assertEqual(properties["pixmaps"], [[24, 24, 24 * 24 * 4], [48, 48, 48 * 48 * 4]])
 
         app.focus()
+        place = app.geometry()
         self.tray.request("activate")
         self.wait_states(app, [], "hidden to the tray")
         self.assertEqual(menu_items(self.tray.request("layout")["layout"])[0][0], "Show Zorvane")
         self.tray.request("activate")
         self.wait_states(app, ["Normal"], "shown again")
+        wait_until(lambda: app.geometry() == place, message="shown where it was")
         # The menu's item does the same.
         self.tray.request(f"click {TOGGLE_ITEM}")
         self.wait_states(app, [], "hidden from the menu")
@@ -106,13 +108,19 @@ class TrayTest(harness.AppTest):
         self.wait_states(app, ["Iconic"], "back, minimised, once the watcher left")
         self.assertTrue(app.alive())
 
-    def test_no_watcher_no_item_and_closing_minimises(self):
-        app = self.start(watcher=False)
-        app.window()
-        self.wait_report("loaded")
-        app.click_close_button()
-        self.wait_states(app, ["Iconic"], "minimised")
-        self.assertNotIn("tray icon shown", app.stderr)
+    def test_without_a_watcher_or_with_the_tray_off_closing_minimises(self):
+        for watcher, variant in ((False, None), (True, "no_tray")):
+            with self.subTest(watcher=watcher, variant=variant):
+                app = self.start(watcher=watcher, variant=variant)
+                app.window()
+                self.wait_report("loaded")
+                app.click_close_button()
+                self.wait_states(app, ["Iconic"], "minimised")
+                self.assertNotIn("tray icon shown", app.stderr)
+                self.assertFalse([r for r in self.tray.records() if "registered" in r])
+                self.assertEqual(app.stop(), 0)
+                self.tray.close()
+                self.server.reports.clear()
 
     def test_start_at_login_from_the_menu(self):
         app = self.start()
@@ -206,7 +214,7 @@ class UnreadCountTest(harness.AppTest):
                           message=f"a launcher update to {count}")[0]
 
     def test_the_title_count_reaches_the_launcher_and_the_tray(self):
-        self.server.route("/title", lambda handler: handler._send(
+        self.server.route_handler("/title", lambda handler: handler._send(
             200, {"Content-Type": "text/plain; charset=utf-8"}, self.title.encode()))
         self.title = "(3) Inbox"
         self.start("""<script>

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <map>
 
+#include "../support/env_lookup.h"
 #include "../support/temp_folder.h"
 #include "core/autostart.h"
 
@@ -10,13 +11,7 @@ namespace zorvane::shell {
 namespace {
 namespace fs = std::filesystem;
 
-EnvLookup env_of(std::map<std::string, std::string> values) {
-  return [values = std::move(values)](const char* name) -> std::optional<std::string> {
-    auto found = values.find(name);
-    if (found == values.end()) return std::nullopt;
-    return found->second;
-  };
-}
+using testing::env_of;
 
 TEST(Autostart, FileIsTheDesktopFileNameInTheUsersAutostartFolder) {
   EXPECT_EQ(autostart_file(env_of({{"HOME", "/home/ann"}}), "com.example._1"),
@@ -74,7 +69,8 @@ TEST(Autostart, AFolderThatCannotBeMadeIsOneClearFailure) {
   std::ofstream(home.path / ".config" / "autostart") << "a file where the folder should be";
   auto done = set_start_at_login(env_of({{"HOME", home.path.string()}}), true, "Mail", "m.a", "/usr/bin/m.a");
   ASSERT_FALSE(done);
-  std::string expected = "cannot write " + (home.path / ".config/autostart/m.a.desktop").string() + ": ";
+  std::string expected = "Start at login was not turned on: cannot write " +
+                         (home.path / ".config/autostart/m.a.desktop").string() + ": ";
   EXPECT_EQ(done.failure().rfind(expected, 0), 0u) << done.failure();
   EXPECT_EQ(done.failure().find('\n'), std::string::npos);
 }

@@ -9,19 +9,14 @@
 #include "core/user_dirs.h"
 #include "../support/temp_folder.h"
 #include "core/data_dir.h"
+#include "../support/env_lookup.h"
 
 namespace zorvane {
 namespace {
 namespace fs = std::filesystem;
 using TempHome = testing::TempFolder;
 
-shell::EnvLookup env_of(std::map<std::string, std::string> values) {
-  return [values = std::move(values)](const char* name) -> std::optional<std::string> {
-    auto found = values.find(name);
-    if (found == values.end()) return std::nullopt;
-    return found->second;
-  };
-}
+using testing::env_of;
 
 ShellSettings named(std::string product) {
   ShellSettings settings;
