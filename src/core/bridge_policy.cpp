@@ -25,7 +25,9 @@ Outcome<BridgeAction> decide_bridge_call(BridgeRequest request, std::span<const 
   BridgeCaller caller{.frame_url = request.frame_url,
                       .stale = request.stale,
                       .window_label = request.window_label,
-                      .shell_facility = request.facility != protocol::invoke.message,
+                      // The badge changes nothing of the window: like commands, it needs no shell_api.
+                      .shell_facility = request.facility != protocol::invoke.message &&
+                                        request.facility != protocol::set_app_badge.message,
                       .start_page = request.start_page};
   if (auto admitted = check_remote_access(caller, rules); !admitted) return Failure{admitted.failure()};
   auto facility = facility_named(request.facility);

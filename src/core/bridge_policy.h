@@ -16,7 +16,8 @@ namespace zorvane {
 // BridgeFacility (bridge_names.h) names the facilities of page-scripts/contract.json: Invoke, a
 // command of the program (Builder::on_command answers it); Open, an address handed to the
 // desktop's default handler; StartDragging, a window move following the held pointer button;
-// IsFullscreen and SetFullscreen.
+// IsFullscreen and SetFullscreen; SetAppBadge, the page's unread count (navigator.setAppBadge,
+// clearAppBadge).
 
 // One call as the backend received it; none of it but `payload` is supplied by the page.
 struct BridgeRequest {
@@ -36,9 +37,9 @@ struct BridgeAction {
 
 // Refused, with the text the page's promise rejects with, in this order: while the window
 // shows an error page (which keeps the failed address, perhaps the wrapped site's); when the
-// remote access rule does not admit the caller (a facility other than "invoke" counts as a
-// shell facility, so an unknown one is refused like those first); for a facility the bridge
-// does not offer.
+// remote access rule does not admit the caller (a facility other than "invoke" or
+// "set_app_badge" counts as a shell facility, so an unknown one is refused like those first);
+// for a facility the bridge does not offer.
 Outcome<BridgeAction> decide_bridge_call(BridgeRequest request, std::span<const RemoteAccessRule> rules);
 
 // A reply's text as sent: the message carries UTF-8 only, so invalid sequences are replaced.

@@ -16,6 +16,9 @@ constexpr const char* version_option_text = "Show the product name and version a
 constexpr const char* profile_option_text =
     "Run with the profile NAME: its own sign-ins, storage, permissions and window, beside the other profiles";
 constexpr const char* remove_profile_option_text = "Remove the profile NAME: its launcher entry and all its data";
+constexpr const char* hidden_option_text =
+    "Start with the window hidden in the tray (minimised where there is no tray)";
+constexpr const char* autostart_option_text = "Turn start at login on or off, then leave";
 constexpr const char* one_address_text = "only one address can be opened at a time";
 
 // The usage line: the help's first paragraph on one line ("Usage: zorvane [OPTION…] [ADDRESS]").
@@ -62,6 +65,8 @@ Outcome<StartAction> read_command_line(std::vector<std::string> arguments,
   gboolean version = FALSE;
   g_autofree gchar* profile = nullptr;
   g_autofree gchar* remove_profile = nullptr;
+  gboolean hidden = FALSE;
+  g_autofree gchar* autostart = nullptr;
   g_auto(GStrv) rest = nullptr;
   // Every option of the program, in the order the help lists them. Values are taken as bytes
   // (the filename kinds), never converted from the locale's character set, which fails on
@@ -71,6 +76,8 @@ Outcome<StartAction> read_command_line(std::vector<std::string> arguments,
       {"version", 0, 0, G_OPTION_ARG_NONE, &version, version_option_text, nullptr},
       {"profile", 0, 0, G_OPTION_ARG_FILENAME, &profile, profile_option_text, "NAME"},
       {"remove-profile", 0, 0, G_OPTION_ARG_FILENAME, &remove_profile, remove_profile_option_text, "NAME"},
+      {"hidden", 0, 0, G_OPTION_ARG_NONE, &hidden, hidden_option_text, nullptr},
+      {"autostart", 0, 0, G_OPTION_ARG_FILENAME, &autostart, autostart_option_text, "on|off"},
       {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &rest, nullptr, nullptr},
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
@@ -98,7 +105,13 @@ Outcome<StartAction> read_command_line(std::vector<std::string> arguments,
     if (auto valid = check_profile_name(remove_profile); !valid) return Failure{valid.failure()};
     return StartAction{RemoveProfile{remove_profile}};
   }
+  if (autostart) {
+    std::string_view value = autostart;
+    if (value != "on" && value != "off") return Failure{"--autostart takes on or off, not \"" + std::string(value) + "\""};
+    return StartAction{SetStartAtLogin{value == "on"}};
+  }
   RunApp run;
+  run.hidden = hidden;
   if (profile) {
     if (auto valid = check_profile_name(profile); !valid) return Failure{valid.failure()};
     run.profile = profile;

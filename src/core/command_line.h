@@ -37,16 +37,20 @@ struct RemoveProfile {
 struct OpenOutside {
   std::string address;  // another host's web address, for the default handler
 };
+struct SetStartAtLogin {
+  bool on;  // --autostart=on|off: start at login turned on or off, and nothing else
+};
 struct RunApp {
   std::string profile;                 // empty: the default profile
   std::optional<std::string> address;  // an address of the site, for the main window
+  bool hidden = false;                 // --hidden: the window starts in the tray, or minimised
 };
-using StartAction = std::variant<ShowHelp, ShowVersion, RemoveProfile, OpenOutside, RunApp>;
+using StartAction = std::variant<ShowHelp, ShowVersion, RemoveProfile, OpenOutside, SetStartAtLogin, RunApp>;
 
 // Reads `arguments` (the program's name first). A refusal (exit status 2, before anything is
 // written) carries the lines for standard error: an unknown option or a missing value with the
-// help's usage line, a bad profile name, more than one address, an address place_of_address
-// refuses.
+// help's usage line, a bad profile name, an --autostart value other than on or off, more than
+// one address, an address place_of_address refuses.
 Outcome<StartAction> read_command_line(std::vector<std::string> arguments,
                                        std::span<const RemoteAccessRule> rules);
 

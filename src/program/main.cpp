@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include "program/run_app.h"
 #include "core/startup_trace.h"
 #include "util/log.h"

@@ -8,7 +8,7 @@ namespace zorvane {
 
 void menu_event_handle(shell::MenuEvent event) {
   if (event.id == close_item_id) {
-    if (!shell::minimize(event.window)) fatal("can't minimize window");
+    if (!shell::put_away(event.window)) fatal("can't minimize window");
   } else if (event.id == goto_url_item_id) {
     // Not awaited: before the page has defined the function the call fails inside the page
     // and nothing happens, which is all a user should see.

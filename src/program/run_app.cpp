@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include "core/autostart.h"
 #include "core/command_line.h"
 #include "core/data_dir.h"
 #include "core/profile.h"
@@ -52,6 +53,22 @@ void add_profile_launcher(const shell::Settings& settings) {
   if (!spawned) g_warning("the profile's launcher entry was not written: %s", spawned.failure().c_str());
 }
 
+// `--autostart=on|off`: the user's autostart entry written or removed, and nothing else.
+int set_start_at_login(const shell::Settings& settings, bool on) {
+  g_autofree gchar* program = g_file_read_link("/proc/self/exe", nullptr);
+  if (program == nullptr) {
+    g_printerr("cannot find where the program is installed\n");
+    return 1;
+  }
+  auto done = zorvane::set_start_at_login(process_environment(), on, settings.product_name, settings.application_id,
+                                          program);
+  if (!done) {
+    g_printerr("%s\n", done.failure().c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int run_profile(RunApp start, shell::Settings settings, std::vector<std::string> arguments) {
   auto [config, shell_settings] = get_kova_config();
   shell::Menu menu = build_menu();
@@ -64,6 +81,7 @@ int run_profile(RunApp start, shell::Settings settings, std::vector<std::string>
     builder.menu = std::move(menu);
     builder.on_menu_event = menu_event_handle;
   }
+  builder.tray = config.system_tray.current();
   if (!config.windows.empty()) builder.start_page = start.address.value_or(config.windows.front().url);
   auto saved_downloads = std::make_shared<SavedDownloads>();
   builder.on_command = [saved_downloads](shell::AppHandle app, shell::CommandCall call) {
@@ -77,7 +95,7 @@ int run_profile(RunApp start, shell::Settings settings, std::vector<std::string>
     // This start read its command line itself before handing it over: only a run is left.
     auto* run = std::get_if<RunApp>(&read.value());
     if (run == nullptr) return Failure{"this start asks nothing of the running app"};
-    return shell::StartRequest{.address = std::move(run->address)};
+    return shell::StartRequest{.address = std::move(run->address), .hidden = run->hidden};
   };
   builder.setup = [config = std::move(config), data_dir = std::move(data_dir), settings](
                       shell::AppHandle app, shell::StartRequest request) mutable {
@@ -85,7 +103,7 @@ int run_profile(RunApp start, shell::Settings settings, std::vector<std::string>
     add_profile_launcher(settings);
     if (request.address && !config.windows.empty()) config.windows.front().url = std::move(*request.address);
     shell::WindowRef window = get_window(app, std::move(config), std::move(data_dir));
-    if (!shell::show(window)) fatal_without_text();
+    if (!shell::show_at_start(window)) fatal_without_text();
     trace_startup("window shown");
   };
   builder.on_window_event = window_event_handle;
@@ -117,6 +135,7 @@ int run_app(int argc, char** argv) {
     return 0;
   }
   if (auto* remove = std::get_if<RemoveProfile>(&action.value())) return remove_profile(settings, remove->name);
+  if (auto* login = std::get_if<SetStartAtLogin>(&action.value())) return set_start_at_login(settings, login->on);
   if (auto* outside = std::get_if<OpenOutside>(&action.value())) {
     auto opened = shell::open_outside(outside->address);
     if (!opened) g_printerr("%s\n", opened.failure().c_str());

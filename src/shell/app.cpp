@@ -84,7 +84,11 @@ void on_startup(GApplication* application, gpointer data) {
     }
     install_quit_shortcut(app);
     start_notifications(state);
-    // Closing the window minimises it: the application lives until it is asked to quit.
+    start_unread_count(state);
+    watch_start_at_login(state);
+    if (state.builder.tray) start_tray(state);
+    // Closing the window minimises it or hides it to the tray: the application lives until it
+    // is asked to quit.
     g_application_hold(application);
     window_state_on_init(state);
     running.started = true;
@@ -102,8 +106,9 @@ void follow_start(Running& running, StartRequest request) {
     AppHandle app{running.state};
     if (!running.set_up) {
       running.set_up = true;
+      app.state->start_hidden = request.hidden;
       if (app.state->builder.setup) app.state->builder.setup(app, std::move(request));
-    } else {
+    } else if (!request.hidden) {  // a hidden start leaves the running window as it is
       follow_in_main_window(*app.state, request);
     }
   } catch (const std::exception& error) {

@@ -187,6 +187,14 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
       }
       reply_now(message, true, "null");
       break;
+    case BridgeFacility::SetAppBadge:
+      if (auto badge = api_unread_badge(payload)) {
+        set_page_badge(window, std::move(*badge));
+        reply_now(message, true, "null");
+      } else {
+        reply_now(message, false, "the badge must be a whole number from 0");
+      }
+      break;
   }
   return TRUE;
 }

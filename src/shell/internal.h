@@ -19,6 +19,7 @@
 #include "core/find_matches.h"
 #include "core/notification_backend.h"
 #include "core/site_permissions.h"
+#include "core/unread_count.h"
 #include "core/window_state_codec.h"
 #include "shell/gobject_ref.h"
 #include "shell/shell.h"
@@ -40,6 +41,8 @@ struct Window {
   GRef<WebKitWebView> view;
   std::shared_ptr<FindBar> find_bar;          // find_bar.cpp
   std::shared_ptr<PrintMemory> print_memory;  // print.cpp
+  // Hidden to the tray (tray.cpp): brought back, minimised, when the tray goes.
+  bool put_away = false;
 };
 
 // The window-state facility's records by label and the file they are saved to; the lock
@@ -88,6 +91,10 @@ struct Notifications {
   std::map<std::uint64_t, ShownNotification> shown;  // by the web view's notification number
 };
 
+struct Tray;          // tray.cpp
+struct UnreadCount;   // unread_badge.cpp
+struct StartAtLogin;  // start_at_login.cpp
+
 struct AppState : std::enable_shared_from_this<AppState> {
   Settings settings;
   Builder builder;
@@ -102,6 +109,10 @@ struct AppState : std::enable_shared_from_this<AppState> {
   SitePermissions permissions;
   Notifications notifications;
   std::shared_ptr<UserContent> user_content;  // user_content.cpp
+  bool start_hidden = false;  // --hidden
+  std::shared_ptr<Tray> tray;  // with builder.tray and a session bus
+  std::shared_ptr<UnreadCount> unread;
+  std::shared_ptr<StartAtLogin> start_at_login;
 };
 
 // Runs `work` on the main loop; FIFO for calls from one thread. Returns at once. On the main
@@ -161,6 +172,41 @@ void present_main_window(AppState& app);
 void follow_in_main_window(AppState& app, const StartRequest& request);
 // The application's quit action, on Ctrl+Q unless the menu's Quit item has that shortcut.
 void install_quit_shortcut(const AppHandle& app);
+
+// The tray icon (tray.cpp), a StatusNotifierItem with its dbusmenu, shown while the session
+// has a StatusNotifierWatcher with a host: started with the application, following the
+// watcher and its hosts; the main window's Show/Hide item follows the window.
+void start_tray(AppState& app);
+bool tray_shown(const AppState& app);
+void attach_tray(Window& window);
+void tray_badge_changed(AppState& app);
+void tray_start_at_login_changed(AppState& app);
+// Hides the window to the tray when the tray is shown, else minimises it.
+void put_window_away(Window& window);
+// Puts the window where a start with --hidden wants it: to the tray, or minimised when it turns
+// out there is none.
+void put_away_at_start(Window& window);
+
+// Start at login (start_at_login.cpp): the entry's state, read when the application starts and
+// whenever the file changes, and turned over from the tray's menu on a worker.
+void watch_start_at_login(AppState& app);
+std::optional<bool> start_at_login_state(const AppState& app);
+void toggle_start_at_login(AppState& app);
+// Writes or removes the entry for this program, on the calling thread (a worker, or the start
+// before the main loop runs); the failure is the one line the user sees.
+Outcome<> set_start_at_login_now(bool on, std::string_view product_name, std::string_view application_id);
+
+// The unread count (unread_badge.cpp): from the page's Badging API calls, else its title; sent to
+// the launcher (com.canonical.Unity.LauncherEntry) and the tray at most a few times a second.
+void start_unread_count(AppState& app);
+void attach_unread_count(Window& window);
+void set_page_badge(Window& window, UnreadBadge badge);
+const UnreadBadge& current_unread_badge(const AppState& app);
+
+// The taskbar's attention (attention.cpp): asked for when a notification arrives while the
+// window is not focused, cleared when it is.
+void attach_attention(Window& window);
+void request_attention(Window& window);
 
 // The asset bundle under the asset scheme, the application's own secure origin (assets.cpp).
 void register_asset_scheme(WebKitWebContext* context, const Settings& settings);

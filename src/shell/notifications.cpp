@@ -186,6 +186,7 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
   g_notification_set_default_action_and_target(shown, action.c_str(), "s", id.c_str());
   g_application_send_notification(G_APPLICATION(app.application), id.c_str(), shown);
   g_debug("notification %" PRIu64 " sent", page_id);
+  request_attention(window);
   if (!app.notifications.backend.chosen) {
     app.notifications.backend.chosen = true;
     backend_facts_changed(app);

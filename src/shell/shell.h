@@ -199,6 +199,9 @@ struct StartRequest {
   // An address of the wrapped site: the main window's start page at the first start; a later
   // start shows the window and takes it there.
   std::optional<std::string> address;
+  // Started hidden (--hidden): the first start puts the window in the tray, or minimises it
+  // where there is none; a later hidden start leaves the running window as it is.
+  bool hidden = false;
 };
 
 // What the program registers before run(). Every handler may be empty; all but the
@@ -226,6 +229,9 @@ struct Builder {
   // The main window's start page as configured: its host name is looked up while the
   // program starts, before the window asks for the page.
   std::string start_page;
+  // A tray icon where the desktop has a tray (a StatusNotifierItem host): closing the window
+  // then hides it there.
+  bool tray = false;
 };
 
 // Runs the application on the calling thread, which becomes the main thread: initialises the
@@ -264,6 +270,11 @@ WindowRef get_window(const AppHandle& app, std::string_view label);
 // not be delivered.
 Outcome<> show(const WindowRef& window);
 Outcome<> minimize(const WindowRef& window);
+// Hides the window to the tray when a tray is shown, else minimises it.
+Outcome<> put_away(const WindowRef& window);
+// Shows the window as the program starts: with --hidden it is put away instead (to the tray,
+// or minimised where none turns up), its page loading all the same.
+Outcome<> show_at_start(const WindowRef& window);
 Outcome<> evaluate_script(const WindowRef& window, std::string script);
 
 // --- Download progress --------------------------------------------------------------------

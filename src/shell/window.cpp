@@ -127,6 +127,9 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
   attach_occlusion(*created);
   attach_permission_bar(*created, GTK_BOX(box));
   attach_notifications(*created);
+  attach_attention(*created);
+  attach_tray(*created);
+  attach_unread_count(*created);
   g_signal_connect(created->window.get(), "delete-event", G_CALLBACK(guarded<on_delete_event>), created.get());
   attach_bridge(app_handle, *created);
   attach_load_recovery(*created);
@@ -179,6 +182,17 @@ Outcome<> show(const WindowRef& window) {
 
 Outcome<> minimize(const WindowRef& window) {
   return deliver(window, [](Window& w) { gtk_window_iconify(w.window.get()); });
+}
+
+Outcome<> put_away(const WindowRef& window) {
+  return deliver(window, [](Window& w) { put_window_away(w); });
+}
+
+Outcome<> show_at_start(const WindowRef& window) {
+  if (window && window->app && window->app->start_hidden) {
+    return deliver(window, [](Window& w) { put_away_at_start(w); });
+  }
+  return show(window);
 }
 
 Outcome<> evaluate_script(const WindowRef& window, std::string script) {

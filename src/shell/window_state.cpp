@@ -76,6 +76,8 @@ class GtkStatefulWindow final : public StatefulWindow {
 
   Outcome<> show_and_focus() override {
     if (!exists()) return gone();
+    // Started with --hidden: show_at_start puts the window away instead.
+    if (window_.app && window_.app->start_hidden) return {};
     gtk_widget_show(GTK_WIDGET(gtk()));
     gtk_window_present(gtk());
     return {};

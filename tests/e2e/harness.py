@@ -426,44 +426,81 @@ class SessionBus:
         _reap(self.process)
 
 
-class FakeNotifications:
-    """The desktop's notification service played by fake_notifications.py on `bus`: what the
-    program asked of it, and the user's clicks."""
+class FakeService:
+    """A stand-in desktop service, a script of this folder run on `bus`: it prints "ready" once
+    it owns its names, records what it sees as JSON lines in `record_path` and takes requests,
+    one a line, on its standard input."""
 
-    def __init__(self, bus, record_path, gtk=False):
+    def __init__(self, script, bus, record_path, arguments=()):
         self.record_path = record_path
         self.process = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(HERE, "fake_notifications.py"), record_path] + (["--gtk"] if gtk else []),
+            ["/usr/bin/python3", os.path.join(HERE, script), record_path, *arguments],
             env={"PATH": os.environ.get("PATH", "/usr/bin:/bin"), **bus.env()},
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         if self.process.stdout.readline().strip() != "ready":
             self.close()
-            raise AssertionError("the fake notification service did not start")
+            raise AssertionError(f"the fake service {script} did not start")
+
+    def records(self):
+        return [json.loads(line) for line in read_lines(self.record_path)]
+
+    def wait_record(self, timeout=10.0, **fields):
+        """The first record whose fields have the given values (waits for it)."""
+        def found():
+            for record in self.records():
+                if all(record.get(key) == value for key, value in fields.items()):
+                    return record
+            return None
+        return wait_until(found, timeout, message=f"a record {fields}")
+
+    def send(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+
+    def close(self):
+        if self.process.stdin and not self.process.stdin.closed:
+            self.process.stdin.close()  # its end of input: the service leaves
+        _reap(self.process)
+
+
+class FakeNotifications(FakeService):
+    """The desktop's notification service played by fake_notifications.py on `bus`: what the
+    program asked of it, and the user's clicks."""
+
+    def __init__(self, bus, record_path, gtk=False):
+        super().__init__("fake_notifications.py", bus, record_path, ["--gtk"] if gtk else [])
 
     def calls(self, method=None):
-        calls = [json.loads(line) for line in read_lines(self.record_path)]
-        return [call for call in calls if method is None or call["method"] == method]
+        return [call for call in self.records() if method is None or call["method"] == method]
 
     def wait_call(self, method, timeout=10.0, **fields):
         """The first call of `method` whose fields have the given values (waits for it)."""
-        def found():
-            for call in self.calls(method):
-                if all(call.get(key) == value for key, value in fields.items()):
-                    return call
-            return None
-        return wait_until(found, timeout, message=f"{method} {fields}")
+        return self.wait_record(timeout, method=method, **fields)
 
     def act(self, command, notification_id, argument):
-        self.process.stdin.write(f"{command} {notification_id} {argument}\n")
-        self.process.stdin.flush()
+        self.send(f"{command} {notification_id} {argument}")
 
     def click(self, notification_id):
         """The user clicks the notification itself: its default action."""
         self.act("invoke", notification_id, "default")
 
-    def close(self):
-        self.process.stdin.close()  # its end of input: the service leaves
-        _reap(self.process)
+
+class FakeTray(FakeService):
+    """The desktop's tray (a StatusNotifierWatcher with a host) and launcher played by
+    fake_tray.py on `bus`; without `watcher` it only hears the launcher's signals."""
+
+    def __init__(self, bus, record_path, watcher=True):
+        super().__init__("fake_tray.py", bus, record_path, [] if watcher else ["--no-watcher"])
+
+    def request(self, line, timeout=10.0):
+        """Sends a request and returns its recorded answer."""
+        count = sum(1 for record in self.records() if record.get("reply") == line)
+        self.send(line)
+        return wait_until(lambda: ([r for r in self.records() if r.get("reply") == line][count:] or [None])[0],
+                          timeout, message=f"the fake tray's answer to {line!r}")
+
+    def launcher_updates(self):
+        return [r for r in self.records() if "launcher" in r]
 
 
 def read_lines(path):
@@ -556,5 +593,11 @@ class AppTest(unittest.TestCase):
     def fake_notifications(self, bus, gtk=False):
         """The desktop's notification service; with `gtk`, also the GTK one, as on GNOME."""
         fake = FakeNotifications(bus, os.path.join(self.home, "notification-calls.jsonl"), gtk)
+        self.addCleanup(fake.close)
+        return fake
+
+    def fake_tray(self, bus, watcher=True):
+        """The desktop's tray and launcher; without `watcher`, a desktop without a tray."""
+        fake = FakeTray(bus, os.path.join(self.home, "tray-records.jsonl"), watcher)
         self.addCleanup(fake.close)
         return fake

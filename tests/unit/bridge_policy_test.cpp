@@ -29,7 +29,8 @@ TEST(BridgePolicy, EachFacilityByName) {
   for (auto [facility, expected] : {Case{"invoke", BridgeFacility::Invoke}, Case{"open", BridgeFacility::Open},
                                     Case{"start_dragging", BridgeFacility::StartDragging},
                                     Case{"is_fullscreen", BridgeFacility::IsFullscreen},
-                                    Case{"set_fullscreen", BridgeFacility::SetFullscreen}}) {
+                                    Case{"set_fullscreen", BridgeFacility::SetFullscreen},
+                                    Case{"set_app_badge", BridgeFacility::SetAppBadge}}) {
     SCOPED_TRACE(facility);
     auto decided = decide_bridge_call(from_the_site(facility), with_shell_api);
     ASSERT_TRUE(decided) << decided.failure();
@@ -51,6 +52,7 @@ TEST(BridgePolicy, RefusalsInOrder) {
   // Commands need only the rule; the shell's own facilities, and so any unknown name, need
   // its shell_api as well.
   EXPECT_TRUE(decide_bridge_call(from_the_site("invoke"), commands_only));
+  EXPECT_TRUE(decide_bridge_call(from_the_site("set_app_badge", "3"), commands_only));
   auto open = decide_bridge_call(from_the_site("open"), commands_only);
   auto unknown_without_api = decide_bridge_call(from_the_site("no_such_thing"), commands_only);
   ASSERT_FALSE(open);
@@ -61,9 +63,11 @@ TEST(BridgePolicy, RefusalsInOrder) {
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.failure(), "the bridge offers no facility \"no_such_thing\"");
 
-  auto other_site = from_the_site("invoke");
-  other_site.frame_url = "https://example.com/";
-  EXPECT_FALSE(decide_bridge_call(other_site, with_shell_api));
+  for (const char* facility : {"invoke", "set_app_badge"}) {
+    auto other_site = from_the_site(facility);
+    other_site.frame_url = "https://example.com/";
+    EXPECT_FALSE(decide_bridge_call(other_site, with_shell_api)) << facility;
+  }
 }
 
 TEST(BridgePolicy, RepliesAreUtf8) {

@@ -80,10 +80,15 @@ TEST(CommandLine, ReadsWhatAStartAsksFor) {
   EXPECT_EQ(std::get<RemoveProfile>(remove.value()).name, "work");
 
   EXPECT_TRUE(std::holds_alternative<ShowVersion>(read({"--version"}).value()));
+  EXPECT_TRUE(std::get<RunApp>(read({"--hidden"}).value()).hidden);
+  EXPECT_FALSE(std::get<RunApp>(plain.value()).hidden);
+  EXPECT_TRUE(std::get<SetStartAtLogin>(read({"--autostart=on"}).value()).on);
+  EXPECT_FALSE(std::get<SetStartAtLogin>(read({"--autostart", "off"}).value()).on);
   auto help = read({"--help"});
   ASSERT_TRUE(help);
   const std::string& text = std::get<ShowHelp>(help.value()).text;
-  for (const char* option : {"--help", "--version", "--profile=NAME", "--remove-profile=NAME", "[ADDRESS]"}) {
+  for (const char* option : {"--help", "--version", "--profile=NAME", "--remove-profile=NAME", "--hidden", "--autostart=on|off",
+                             "[ADDRESS]"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(std::holds_alternative<ShowHelp>(read({"-h"}).value()));
@@ -104,6 +109,8 @@ TEST(CommandLine, RefusalsSayWhy) {
       {{"--profile", "caf\xc3\xa9"}, "is not a profile name", false},
       {{"--profile", "../x"}, "is not a profile name", false},
       {{"--remove-profile", "a/b"}, "is not a profile name", false},
+      {{"--autostart=yes"}, "--autostart takes on or off, not \"yes\"", false},
+      {{"--autostart"}, "Missing argument for --autostart", true},
       {{"ftp://app.example.com/"}, "only http and https", false},
       {{"notes.txt"}, "is not an address", false},
       {{"https://app.example.com/a", "https://app.example.com/b"}, "only one address", false},

@@ -18,6 +18,11 @@
 //
 // A refused call rejects with a text and nothing runs.
 //
+// Every frame also gets the web's Badging API, which WebKitGTK gives an embedder no way to hear:
+// navigator.setAppBadge(contents) and navigator.clearAppBadge() (on Navigator.prototype, as the
+// engine would define them), sent as the set_app_badge facility; a refused call rejects with a
+// NotAllowedError DOMException, a bad number with a TypeError, as the API's own checks do.
+//
 // This side holds no policy: every call goes to the UI process as a user message to the view
 // that shows the page (core/bridge_protocol.h), stamped with what the page cannot
 // forge: the calling frame's URL, read in a private script world the page cannot reach, and
@@ -107,6 +112,41 @@ constexpr const char* install_source = R"JS(
   });
   Object.defineProperty(globalThis, names.global,
                         {value: bridge, writable: false, enumerable: false, configurable: false});
+
+  // The Badging API. contents: undefined sets a badge without a number; otherwise converted as
+  // WebIDL's [EnforceRange] unsigned long long: not finite or out of range is a TypeError.
+  const {set_app_badge} = names;
+  const NativeTypeError = TypeError;
+  const NativeDOMException = DOMException;
+  const toNumber = Number;
+  const isFinite = Number.isFinite;
+  const truncate = Math.trunc;
+  const setBadge = (payload, resolve, reject) => {
+    send(set_app_badge.message, '', payload, () => resolve(undefined),
+         (text) => reject(new NativeDOMException(toText(text), 'NotAllowedError')));
+  };
+  const methods = {
+    [set_app_badge.method](contents) {
+      return new NativePromise((resolve, reject) => {
+        let payload = '';
+        if (contents !== undefined) {
+          const value = truncate(toNumber(contents));
+          if (!isFinite(value) || value < 0 || value > 9007199254740991) {
+            throw new NativeTypeError('the badge must be a whole number from 0 to 2^53 - 1');
+          }
+          payload = toText(value);
+        }
+        setBadge(payload, resolve, reject);
+      });
+    },
+    clearAppBadge() {
+      return new NativePromise((resolve, reject) => setBadge('0', resolve, reject));
+    },
+  };
+  for (const name of [set_app_badge.method, 'clearAppBadge']) {
+    Object.defineProperty(Navigator.prototype, name,
+                          {value: methods[name], writable: true, enumerable: true, configurable: true});
+  }
 })
 )JS";
 

@@ -1,0 +1,95 @@
+#include "core/autostart.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "util/os_error.h"
+#include "util/small_file.h"
+#include "util/ui_language.h"
+
+namespace zorvane {
+namespace {
+
+// A desktop entry's string value: the escapes of the format itself.
+std::string entry_string(std::string_view text) {
+  std::string escaped;
+  for (char c : text) {
+    switch (c) {
+      case '\\': escaped += "\\\\"; break;
+      case '\n': escaped += "\\n"; break;
+      case '\t': escaped += "\\t"; break;
+      case '\r': escaped += "\\r"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
+bool plain_exec_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
+         c == '-' || c == '_' || c == '+' || c == ',' || c == ':' || c == '@' || c == '=';
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> autostart_file(const EnvLookup& env, std::string_view application_id) {
+  auto config = config_dir(env);
+  if (!config) return std::nullopt;
+  return *config / "autostart" / (std::string(application_id) + ".desktop");
+}
+
+std::string desktop_exec_argument(std::string_view argument) {
+  std::string quoted;
+  bool plain = !argument.empty();
+  for (char c : argument) {
+    if (c == '%') {
+      quoted += "%%";
+      continue;
+    }
+    if (!plain_exec_character(c)) plain = false;
+    // Inside double quotes, these four take a backslash.
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  if (!plain) quoted = "\"" + quoted + "\"";
+  // The Exec value is itself a string value, whose backslashes are escaped once more.
+  return entry_string(quoted);
+}
+
+std::string autostart_entry(std::string_view product_name, std::string_view application_id,
+                            const std::filesystem::path& program) {
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=" + entry_string(product_name) + "\n"
+         "Icon=" + entry_string(application_id) + "\n"
+         "Exec=" + desktop_exec_argument(program.string()) + " " + std::string(start_hidden_option) + "\n"
+         "X-GNOME-Autostart-enabled=true\n";
+}
+
+Outcome<> write_autostart_entry(const std::filesystem::path& file, std::string_view entry) {
+  if (auto written = replace_file(file, entry, 0644); !written) {
+    return Failure{"cannot write " + file.string() + ": " + written.failure()};
+  }
+  return {};
+}
+
+Outcome<> remove_autostart_entry(const std::filesystem::path& file) {
+  if (std::remove(file.c_str()) != 0 && errno != ENOENT) {
+    return Failure{"cannot remove " + file.string() + ": " + os_error_text(errno)};
+  }
+  return {};
+}
+
+Outcome<> set_start_at_login(const EnvLookup& env, bool on, std::string_view product_name,
+                             std::string_view application_id, const std::filesystem::path& program) {
+  auto file = autostart_file(env, application_id);
+  auto done = !file ? Outcome<>(Failure{chinese_ui() ? "找不到主文件夹" : "no home folder"})
+              : on  ? write_autostart_entry(*file, autostart_entry(product_name, application_id, program))
+                    : remove_autostart_entry(*file);
+  if (done) return done;
+  const char* what = on ? (chinese_ui() ? "无法开启登录时启动：" : "Start at login was not turned on: ")
+                        : (chinese_ui() ? "无法关闭登录时启动：" : "Start at login was not turned off: ");
+  return Failure{what + done.failure()};
+}
+
+}  // namespace zorvane
