@@ -5,7 +5,7 @@
 
 #include "util/os_error.h"
 #include "util/small_file.h"
-#include "util/ui_language.h"
+#include "util/i18n.h"
 
 namespace zorvane {
 namespace {
@@ -83,13 +83,13 @@ Outcome<> remove_autostart_entry(const std::filesystem::path& file) {
 Outcome<> set_start_at_login(const EnvLookup& env, bool on, std::string_view product_name,
                              std::string_view application_id, const std::filesystem::path& program) {
   auto file = autostart_file(env, application_id);
-  auto done = !file ? Outcome<>(Failure{chinese_ui() ? "找不到主文件夹" : "no home folder"})
+  auto done = !file ? Outcome<>(Failure{_("no home folder")})
               : on  ? write_autostart_entry(*file, autostart_entry(product_name, application_id, program))
                     : remove_autostart_entry(*file);
   if (done) return done;
-  const char* what = on ? (chinese_ui() ? "无法开启登录时启动：" : "Start at login was not turned on: ")
-                        : (chinese_ui() ? "无法关闭登录时启动：" : "Start at login was not turned off: ");
-  return Failure{what + done.failure()};
+  const char* what = on ? _("Start at login was not turned on: %s") : _("Start at login was not turned off: %s");
+  g_autofree gchar* text = g_strdup_printf(what, done.failure().c_str());
+  return Failure{text};
 }
 
 }  // namespace zorvane

@@ -3,25 +3,16 @@
 #include <algorithm>
 #include <array>
 
-#include "util/ui_language.h"
+#include "util/i18n.h"
 
 namespace zorvane {
 namespace {
 
-// The menu's texts, in the user's language.
-struct TrayTexts {
-  const char* show;  // followed by the product name
-  const char* hide;
-  const char* start_at_login;
-  const char* quit;
-  const char* unread;  // after the count
-  const char* flagged;
-};
-
-const TrayTexts& texts() {
-  static constexpr TrayTexts english{"Show ", "Hide ", "Start at Login", "Quit ", " unread", "New activity"};
-  static constexpr TrayTexts chinese{"显示 ", "隐藏 ", "登录时启动", "退出 ", " 条未读", "有新动态"};
-  return chinese_ui() ? chinese : english;
+// One of the menu's texts with the product name in it, in the user's language: whole
+// sentences, so that a translation may put the name where its language wants it.
+std::string with_name(const char* format, std::string_view product_name) {
+  g_autofree gchar* text = g_strdup_printf(format, std::string(product_name).c_str());
+  return text;
 }
 
 // dbusmenu labels take '_' as the mnemonic's mark: the product name's own are doubled.
@@ -42,7 +33,6 @@ void add(GVariantBuilder& properties, const char* key, GVariant* value) {
 }
 
 GVariant* properties_of(const TrayMenuState& state, std::string_view product_name, std::int32_t id) {
-  const TrayTexts& t = texts();
   GVariantBuilder properties;
   g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
   switch (id) {
@@ -50,12 +40,12 @@ GVariant* properties_of(const TrayMenuState& state, std::string_view product_nam
       add(properties, "children-display", g_variant_new_string("submenu"));
       break;
     case tray_item_toggle_window: {
-      std::string label = std::string(state.window_shown ? t.hide : t.show) + label_text(product_name);
+      std::string label = with_name(state.window_shown ? _("Hide %s") : _("Show %s"), label_text(product_name));
       add(properties, "label", g_variant_new_string(label.c_str()));
       break;
     }
     case tray_item_start_at_login:
-      add(properties, "label", g_variant_new_string(t.start_at_login));
+      add(properties, "label", g_variant_new_string(_("Start at Login")));
       add(properties, "toggle-type", g_variant_new_string("checkmark"));
       add(properties, "toggle-state", g_variant_new_int32(state.start_at_login.value_or(false) ? 1 : 0));
       add(properties, "enabled", g_variant_new_boolean(state.start_at_login.has_value()));
@@ -64,7 +54,7 @@ GVariant* properties_of(const TrayMenuState& state, std::string_view product_nam
       add(properties, "type", g_variant_new_string("separator"));
       break;
     case tray_item_quit: {
-      std::string label = std::string(t.quit) + label_text(product_name);
+      std::string label = with_name(_("Quit %s"), label_text(product_name));
       add(properties, "label", g_variant_new_string(label.c_str()));
       break;
     }
@@ -120,8 +110,9 @@ std::string tray_title(std::string_view product_name, const UnreadBadge& badge) 
 
 std::string tray_tooltip_body(const UnreadBadge& badge) {
   if (!badge.shown()) return {};
-  if (badge.count == 0) return texts().flagged;
-  return badge.label + texts().unread;
+  if (badge.count == 0) return _("New activity");
+  // The label is the count as the page wrote it (3, 1,234, 99+).
+  return with_name(_("%s unread"), badge.label);
 }
 
 }  // namespace zorvane
