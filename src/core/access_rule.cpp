@@ -43,8 +43,8 @@ Outcome<> check_remote_access(const BridgeCaller& caller, std::span<const Remote
     return Failure{"refused: " + std::string(scheme) + " pages of \"" + std::string(host_text) +
                    "\" may not call the application"};
   }
-  return Failure{"refused: pages of \"" + std::string(host_text) + "\" in window \"" + std::string(caller.window_label) +
-                 "\" may not call the application"};
+  return Failure{"refused: pages of \"" + std::string(host_text) + "\" in window \"" +
+                 std::string(caller.window_label) + "\" may not call the application"};
 }
 
 }  // namespace zorvane

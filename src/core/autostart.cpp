@@ -60,9 +60,15 @@ std::string autostart_entry(std::string_view product_name, std::string_view appl
                             const std::filesystem::path& program) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
-         "Name=" + entry_string(product_name) + "\n"
-         "Icon=" + entry_string(application_id) + "\n"
-         "Exec=" + desktop_exec_argument(program.string()) + " " + std::string(start_hidden_option) + "\n"
+         "Name=" +
+         entry_string(product_name) +
+         "\n"
+         "Icon=" +
+         entry_string(application_id) +
+         "\n"
+         "Exec=" +
+         desktop_exec_argument(program.string()) + " " + std::string(start_hidden_option) +
+         "\n"
          "X-GNOME-Autostart-enabled=true\n";
 }
 

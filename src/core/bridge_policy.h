@@ -21,8 +21,8 @@ namespace zorvane {
 
 // One call as the backend received it; none of it but `payload` is supplied by the page.
 struct BridgeRequest {
-  std::string_view facility;  // the message's name (bridge_protocol.h): "invoke", "open", ...
-  std::string_view payload;   // the command's arguments, the address, or flag_true for full screen
+  std::string_view facility;      // the message's name (bridge_protocol.h): "invoke", "open", ...
+  std::string_view payload;       // the command's arguments, the address, or flag_true for full screen
   std::string_view frame_url;     // the calling frame's own URL
   bool stale = false;             // the calling function belongs to a document the frame no longer shows
   std::string_view window_label;  // the window whose view shows the frame

@@ -59,8 +59,7 @@ Outcome<AddressPlace> place_of_address(std::string_view address, std::span<const
   return AddressPlace::Other;
 }
 
-Outcome<StartAction> read_command_line(std::vector<std::string> arguments,
-                                       std::span<const RemoteAccessRule> rules) {
+Outcome<StartAction> read_command_line(std::vector<std::string> arguments, std::span<const RemoteAccessRule> rules) {
   gboolean help = FALSE;
   gboolean version = FALSE;
   g_autofree gchar* profile = nullptr;
@@ -107,7 +106,8 @@ Outcome<StartAction> read_command_line(std::vector<std::string> arguments,
   }
   if (autostart) {
     std::string_view value = autostart;
-    if (value != "on" && value != "off") return Failure{"--autostart takes on or off, not \"" + std::string(value) + "\""};
+    if (value != "on" && value != "off")
+      return Failure{"--autostart takes on or off, not \"" + std::string(value) + "\""};
     return StartAction{SetStartAtLogin{value == "on"}};
   }
   RunApp run;

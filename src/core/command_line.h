@@ -51,7 +51,6 @@ using StartAction = std::variant<ShowHelp, ShowVersion, RemoveProfile, OpenOutsi
 // written) carries the lines for standard error: an unknown option or a missing value with the
 // help's usage line, a bad profile name, an --autostart value other than on or off, more than
 // one address, an address place_of_address refuses.
-Outcome<StartAction> read_command_line(std::vector<std::string> arguments,
-                                       std::span<const RemoteAccessRule> rules);
+Outcome<StartAction> read_command_line(std::vector<std::string> arguments, std::span<const RemoteAccessRule> rules);
 
 }  // namespace zorvane

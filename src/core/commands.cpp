@@ -104,21 +104,25 @@ void answer(shell::CommandCall& call, const DownloadHost& host, Outcome<Params> 
 Outcome<std::filesystem::path> download_file(const DownloadHost& host, DownloadFileParams params) {
   // Shared with the progress display, which may outlive the call.
   auto cancelled = std::make_shared<std::atomic<bool>>(false);
-  return with_toasts(host, [&]() -> Outcome<std::filesystem::path> {
-    auto destination = prepare_destination(host, params.filename);
-    if (!destination) return Failure{destination.failure()};
-    UnnamedFile& file = destination.value().file;
-    ProgressDisplay progress;
-    if (host.show_progress) progress = host.show_progress(destination.value().name, [cancelled] { *cancelled = true; });
-    auto fetched = http_get(
-        params.url, [&file](std::span<const std::uint8_t> piece) { return write_all(file, piece); },
-        [&](std::uint64_t received, std::optional<std::uint64_t> total) {
-          if (progress.update) progress.update(received, total);
-          return !*cancelled;
-        });
-    if (!fetched) return Failure{fetched.failure()};
-    return link_under_free_name(file, std::move(destination.value().name));
-  }, cancelled.get());
+  return with_toasts(
+      host,
+      [&]() -> Outcome<std::filesystem::path> {
+        auto destination = prepare_destination(host, params.filename);
+        if (!destination) return Failure{destination.failure()};
+        UnnamedFile& file = destination.value().file;
+        ProgressDisplay progress;
+        if (host.show_progress)
+          progress = host.show_progress(destination.value().name, [cancelled] { *cancelled = true; });
+        auto fetched = http_get(
+            params.url, [&file](std::span<const std::uint8_t> piece) { return write_all(file, piece); },
+            [&](std::uint64_t received, std::optional<std::uint64_t> total) {
+              if (progress.update) progress.update(received, total);
+              return !*cancelled;
+            });
+        if (!fetched) return Failure{fetched.failure()};
+        return link_under_free_name(file, std::move(destination.value().name));
+      },
+      cancelled.get());
 }
 
 Outcome<std::filesystem::path> download_file_by_binary(const DownloadHost& host, BinaryDownloadParams params) {
@@ -172,15 +176,9 @@ std::string command_not_found_text(std::string_view name) {
 
 void run_command(Command command, const DownloadHost& host, shell::CommandCall call) {
   switch (command) {
-    case Command::DownloadFile:
-      answer(call, host, read_download_file_params, download_file);
-      break;
-    case Command::DownloadFileByBinary:
-      answer(call, host, read_binary_download_params, download_file_by_binary);
-      break;
-    case Command::ShowDownload:
-      show_download(call, host);
-      break;
+    case Command::DownloadFile: answer(call, host, read_download_file_params, download_file); break;
+    case Command::DownloadFileByBinary: answer(call, host, read_binary_download_params, download_file_by_binary); break;
+    case Command::ShowDownload: show_download(call, host); break;
   }
 }
 

@@ -100,7 +100,8 @@ std::vector<std::string> certificate_reasons(unsigned tls_flags) {
     const char* text;
   };
   static constexpr std::array reasons{
-      Reason{G_TLS_CERTIFICATE_UNKNOWN_CA, N_("The site's certificate is not issued by an authority this computer trusts.")},
+      Reason{G_TLS_CERTIFICATE_UNKNOWN_CA,
+             N_("The site's certificate is not issued by an authority this computer trusts.")},
       Reason{G_TLS_CERTIFICATE_BAD_IDENTITY, N_("The site's certificate was issued for a different site name.")},
       Reason{G_TLS_CERTIFICATE_NOT_ACTIVATED, N_("The site's certificate is not valid yet.")},
       Reason{G_TLS_CERTIFICATE_EXPIRED, N_("The site's certificate has expired.")},
@@ -149,10 +150,11 @@ std::string render_error_page(const ErrorPageContent& content) {
   // TRANSLATORS: the language code of the error page's text, as HTML's lang attribute takes it.
   html += html_escape(C_("HTML language", "en"));
   // Nothing may be fetched, framed or submitted; only the buttons' own handlers run.
-  html += "\"><head><meta charset=\"utf-8\">"
-          "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-          "style-src 'unsafe-inline'; script-src 'unsafe-inline'; form-action 'none'\">"
-          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>";
+  html +=
+      "\"><head><meta charset=\"utf-8\">"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+      "style-src 'unsafe-inline'; script-src 'unsafe-inline'; form-action 'none'\">"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>";
   html += html_escape(text.title);
   html += "</title><style>";
   html += style;
@@ -174,7 +176,8 @@ std::string render_error_page(const ErrorPageContent& content) {
   }
   html += "<p class=\"address\" title=\"" + html_escape(_("Address")) + "\">" + html_escape(content.address) + "</p>";
   if (!content.detail.empty()) html += "<p class=\"detail\">" + html_escape(content.detail) + "</p>";
-  if (warning && !content.offer_back) html += "<p class=\"unsafe\">" + html_escape(_("This site can't be opened safely.")) + "</p>";
+  if (warning && !content.offer_back)
+    html += "<p class=\"unsafe\">" + html_escape(_("This site can't be opened safely.")) + "</p>";
   html += "<div class=\"actions\">";
   if (content.offer_back) {
     html += std::string("<button type=\"button\"") + (warning ? " class=\"primary\" autofocus" : "") +
@@ -182,7 +185,8 @@ std::string render_error_page(const ErrorPageContent& content) {
   }
   html += std::string("<button type=\"button\"") + (warning ? "" : " class=\"primary\" autofocus") +
           " onclick=\"location.reload()\">" + html_escape(_("Try again")) + "</button></div>";
-  if (retries_by_itself(content.problem)) html += "<p class=\"hint\">" + html_escape(_("This page tries again by itself.")) + "</p>";
+  if (retries_by_itself(content.problem))
+    html += "<p class=\"hint\">" + html_escape(_("This page tries again by itself.")) + "</p>";
   html += "</main></body></html>";
   return html;
 }

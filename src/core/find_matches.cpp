@@ -16,10 +16,10 @@ std::string match_count_text(bool field_empty, std::optional<MatchCount> count, 
   if (count->total == 0) return _("No matches");
   std::string total = std::to_string(count->total) + (count->limit_reached ? "+" : "");
   g_autofree gchar* text =
-      current ? g_strdup_printf(_("%u of %s"), *current, total.c_str())
-              // TRANSLATORS: %s is a number, "1000+" when counting stopped there.
-              : g_strdup_printf(ngettext("%s match", "%s matches", count->limit_reached ? 2 : count->total),
-                                total.c_str());
+      current
+          ? g_strdup_printf(_("%u of %s"), *current, total.c_str())
+          // TRANSLATORS: %s is a number, "1000+" when counting stopped there.
+          : g_strdup_printf(ngettext("%s match", "%s matches", count->limit_reached ? 2 : count->total), total.c_str());
   return text;
 }
 

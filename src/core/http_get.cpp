@@ -148,9 +148,8 @@ class Transfer {
   // A redirect's body is not wanted; closing the stream reads what is left of it (while a
   // cancel can still stop it).
   void drop_body() {
-    g_autoptr(GAsyncResult) result = wait([&](GAsyncResult** out) {
-      g_input_stream_close_async(body_, G_PRIORITY_DEFAULT, cancellable_, on_done, out);
-    });
+    g_autoptr(GAsyncResult) result = wait(
+        [&](GAsyncResult** out) { g_input_stream_close_async(body_, G_PRIORITY_DEFAULT, cancellable_, on_done, out); });
     g_input_stream_close_finish(body_, result, nullptr);
     g_clear_object(&body_);
   }

@@ -7,8 +7,8 @@
 
 namespace zorvane {
 
-using shell::NativeItem;
 using shell::MenuEntry;
+using shell::NativeItem;
 using shell::Submenu;
 
 namespace {

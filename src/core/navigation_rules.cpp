@@ -56,12 +56,9 @@ bool is_web_address(std::string_view address) {
 
 LinkRoute route_opened_link(std::string_view link, std::string_view page) {
   switch (classify_address(link)) {
-    case AddressKind::Refused:
-      return LinkRoute::Refused;
-    case AddressKind::Handoff:
-      return LinkRoute::DefaultHandler;
-    case AddressKind::Engine:
-      break;
+    case AddressKind::Refused: return LinkRoute::Refused;
+    case AddressKind::Handoff: return LinkRoute::DefaultHandler;
+    case AddressKind::Engine: break;
   }
   if (!is_web_address(link)) return LinkRoute::InView;
   std::string page_host = host_and_port(page);

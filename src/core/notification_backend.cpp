@@ -8,10 +8,8 @@ std::optional<bool> can_use(const NotificationBackendFacts& facts, NotificationB
     case NotificationBackend::portal:
       if (facts.portal_requested) return true;
       return facts.sandboxed;
-    case NotificationBackend::gtk:
-      return facts.gtk_service_owned;
-    case NotificationBackend::freedesktop:
-      return true;
+    case NotificationBackend::gtk: return facts.gtk_service_owned;
+    case NotificationBackend::freedesktop: return true;
   }
   return false;
 }

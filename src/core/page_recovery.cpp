@@ -38,22 +38,15 @@ std::optional<PageProblem> classify_load_failure(std::string_view error_domain, 
   if (is_domain(error_domain, G_RESOLVER_ERROR)) return PageProblem::HostNotFound;
   if (is_domain(error_domain, G_IO_ERROR)) {
     switch (code) {
-      case G_IO_ERROR_CANCELLED:
-        return std::nullopt;
-      case G_IO_ERROR_CONNECTION_REFUSED:
-        return PageProblem::Refused;
-      case G_IO_ERROR_TIMED_OUT:
-        return PageProblem::TimedOut;
+      case G_IO_ERROR_CANCELLED: return std::nullopt;
+      case G_IO_ERROR_CONNECTION_REFUSED: return PageProblem::Refused;
+      case G_IO_ERROR_TIMED_OUT: return PageProblem::TimedOut;
       case G_IO_ERROR_NETWORK_UNREACHABLE:
-      case G_IO_ERROR_HOST_UNREACHABLE:
-        return PageProblem::Offline;
+      case G_IO_ERROR_HOST_UNREACHABLE: return PageProblem::Offline;
       case G_IO_ERROR_CONNECTION_CLOSED:  // also the broken pipe
-      case G_IO_ERROR_PARTIAL_INPUT:
-        return PageProblem::Reset;
-      case G_IO_ERROR_HOST_NOT_FOUND:
-        return PageProblem::HostNotFound;
-      default:
-        return PageProblem::LoadFailed;
+      case G_IO_ERROR_PARTIAL_INPUT: return PageProblem::Reset;
+      case G_IO_ERROR_HOST_NOT_FOUND: return PageProblem::HostNotFound;
+      default: return PageProblem::LoadFailed;
     }
   }
   return PageProblem::LoadFailed;

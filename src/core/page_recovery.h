@@ -14,11 +14,11 @@ enum class PageProblem {
   Refused,       // nothing accepts connections at the address
   HostNotFound,  // the name could not be resolved
   TimedOut,
-  Offline,       // no route to the network or the host
-  Reset,         // the connection closed before the page arrived
-  LoadFailed,    // any other failure to load
-  Certificate,   // the site's certificate was not accepted
-  Crashed,       // the page process was lost twice in a short time
+  Offline,      // no route to the network or the host
+  Reset,        // the connection closed before the page arrived
+  LoadFailed,   // any other failure to load
+  Certificate,  // the site's certificate was not accepted
+  Crashed,      // the page process was lost twice in a short time
 };
 
 // The problem behind a failed top-level load, from the error's domain (the GQuark's text) and

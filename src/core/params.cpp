@@ -63,7 +63,8 @@ struct Shape {
 };
 
 constexpr Shape download_file_shape{commands::download_file::name, commands::download_file::fields};
-constexpr Shape binary_download_shape{commands::download_file_by_binary::name, commands::download_file_by_binary::fields};
+constexpr Shape binary_download_shape{commands::download_file_by_binary::name,
+                                      commands::download_file_by_binary::fields};
 // Both commands wrap their fields in the same member.
 static_assert(commands::download_file::wrapper == commands::download_file_by_binary::wrapper);
 constexpr std::string_view wrapper = commands::download_file::wrapper;
@@ -215,7 +216,8 @@ class ParamsReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Para
 
   bool integer(std::int64_t value) {
     if (!stack_.empty() && stack_.back() == Container::Binary) {
-      if (value < 0 || value > 255) return fail("invalid value: integer `" + number_text() + "`, expected " + std::string(byte_expectation));
+      if (value < 0 || value > 255)
+        return fail("invalid value: integer `" + number_text() + "`, expected " + std::string(byte_expectation));
       fields.binary->push_back(static_cast<std::uint8_t>(value));
       return true;
     }
@@ -238,7 +240,8 @@ class ParamsReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Para
         ++p;
       } else if (*p >= '1' && *p <= '9') {
         value = static_cast<unsigned>(*p++ - '0');
-        for (int digit = 0; digit < 2 && *p >= '0' && *p <= '9'; ++digit) value = value * 10 + static_cast<unsigned>(*p++ - '0');
+        for (int digit = 0; digit < 2 && *p >= '0' && *p <= '9'; ++digit)
+          value = value * 10 + static_cast<unsigned>(*p++ - '0');
       } else {
         break;
       }
@@ -351,7 +354,8 @@ Outcome<ReadFields> read_fields(std::string& json, const Shape& shape) {
                                              rapidjson::GetParseError_En(parsed.Code()))};
   }
   if (stream.Tell() != json.size()) {
-    return Failure{argument_error(shape, "invalid JSON at byte " + std::to_string(stream.Tell()) + ": a NUL character")};
+    return Failure{
+        argument_error(shape, "invalid JSON at byte " + std::to_string(stream.Tell()) + ": a NUL character")};
   }
   return std::move(reader.fields);
 }

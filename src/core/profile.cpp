@@ -67,8 +67,7 @@ Outcome<> check_profile_name(std::string_view name) {
   bool valid = !name.empty() && name.size() <= longest_profile_name;
   for (char c : name) valid = valid && is_name_char(c);
   if (valid) return {};
-  return Failure{"\"" + std::string(name) +
-                 "\" is not a profile name: use 1 to 32 letters, digits, \"-\" or \"_\""};
+  return Failure{"\"" + std::string(name) + "\" is not a profile name: use 1 to 32 letters, digits, \"-\" or \"_\""};
 }
 
 std::string profile_folder_name(const shell::Settings& settings) {
@@ -115,16 +114,21 @@ std::string profile_launcher_entry(const shell::Settings& settings, std::string_
   std::string exec = exec_argument(program) + " --profile " + exec_argument(settings.profile) + " %u";
   return "[Desktop Entry]\n"
          "Type=Application\n"
-         "Name=" + desktop_value(profile_display_name(settings)) + "\n"
-         "Exec=" + desktop_value(exec) + "\n"
-         "Icon=" + settings.application_id + "\n"
+         "Name=" +
+         desktop_value(profile_display_name(settings)) +
+         "\n"
+         "Exec=" +
+         desktop_value(exec) +
+         "\n"
+         "Icon=" +
+         settings.application_id +
+         "\n"
          "Terminal=false\n"
          "Categories=Network;\n"
          "StartupNotify=true\n";
 }
 
-Outcome<> add_launcher_of_new_profile(const EnvLookup& env, const shell::Settings& settings,
-                                      std::string_view program) {
+Outcome<> add_launcher_of_new_profile(const EnvLookup& env, const shell::Settings& settings, std::string_view program) {
   if (settings.profile.empty()) return {};
   auto config = profile_config_dir(env, settings);
   auto launcher = profile_launcher_file(env, settings);

@@ -39,8 +39,7 @@ std::optional<std::filesystem::path> profile_data_dir(const EnvLookup& env, cons
 std::optional<std::filesystem::path> profile_cache_dir(const EnvLookup& env, const shell::Settings& settings);
 
 // The named profile's launcher entry: <data home>/applications/<profile application id>.desktop.
-std::optional<std::filesystem::path> profile_launcher_file(const EnvLookup& env,
-                                                           const shell::Settings& settings);
+std::optional<std::filesystem::path> profile_launcher_file(const EnvLookup& env, const shell::Settings& settings);
 
 // The launcher entry's text: the profile's display name, the application's icon, and an Exec
 // line that starts `program` (a full path) with the profile and the launcher's address.
@@ -49,8 +48,7 @@ std::string profile_launcher_entry(const shell::Settings& settings, std::string_
 // At the first start of a named profile (its configuration folder does not exist yet): makes
 // that folder and writes the launcher entry. Does nothing for the default profile or a profile
 // that has started before.
-Outcome<> add_launcher_of_new_profile(const EnvLookup& env, const shell::Settings& settings,
-                                      std::string_view program);
+Outcome<> add_launcher_of_new_profile(const EnvLookup& env, const shell::Settings& settings, std::string_view program);
 
 // Removes the named profile's launcher entry and folders. Fails when there is nothing of it, or
 // when a part cannot be removed (what could be removed is gone).

@@ -15,8 +15,7 @@ int probe_user_namespace() {
   // nothing is copied: a fork would copy the page tables of all the program's memory.
   alignas(16) char child_stack[16 * 1024];
   auto child = [](void*) -> int { return 0; };
-  pid_t pid = clone(child, child_stack + sizeof child_stack, CLONE_NEWUSER | CLONE_VM | CLONE_VFORK | SIGCHLD,
-                    nullptr);
+  pid_t pid = clone(child, child_stack + sizeof child_stack, CLONE_NEWUSER | CLONE_VM | CLONE_VFORK | SIGCHLD, nullptr);
   if (pid < 0) return errno;
   while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
@@ -33,8 +32,9 @@ std::optional<std::string> sandbox_refusal(unsigned effective_uid, const UserNam
   if (error == ENOSPC) {
     why = "the limit of user namespaces is reached or 0 (sysctl user.max_user_namespaces)";
   } else if (error == EPERM) {
-    why = "this system forbids it (sysctl kernel.unprivileged_userns_clone set to 0, or a container's "
-          "seccomp filter)";
+    why =
+        "this system forbids it (sysctl kernel.unprivileged_userns_clone set to 0, or a container's "
+        "seccomp filter)";
   } else {
     why = "the system refuses it: " + os_error_text(error);
   }

@@ -104,7 +104,8 @@ PermissionDecision decide_permission(std::string_view page_url, std::string_view
     decision.refusal = "not the wrapped site in this window";
     return decision;
   }
-  if (!std::ranges::any_of(rules, [&](const auto& rule) { return listed(rule) && wrapped_origin(*parsed, start_page, rule); })) {
+  if (!std::ranges::any_of(
+          rules, [&](const auto& rule) { return listed(rule) && wrapped_origin(*parsed, start_page, rule); })) {
     decision.refusal = "a plain-http page of a site that is not plain http";
     return decision;
   }
@@ -131,8 +132,8 @@ NotificationOrigins notification_origins(const PermissionMemory& memory, std::sp
     }
     auto parsed = parse_origin(origin);
     bool wrapped = parsed && std::ranges::any_of(rules, [&](const RemoteAccessRule& rule) {
-      return wrapped_origin(*parsed, start_page, rule);
-    });
+                     return wrapped_origin(*parsed, start_page, rule);
+                   });
     if (wrapped) origins.allowed.push_back(origin);
   }
   return origins;

@@ -25,8 +25,8 @@ std::string label_text(std::string_view text) {
   return label;
 }
 
-constexpr std::array<std::int32_t, 4> items = {tray_item_toggle_window, tray_item_start_at_login,
-                                               tray_item_separator, tray_item_quit};
+constexpr std::array<std::int32_t, 4> items = {tray_item_toggle_window, tray_item_start_at_login, tray_item_separator,
+                                               tray_item_quit};
 
 void add(GVariantBuilder& properties, const char* key, GVariant* value) {
   g_variant_builder_add(&properties, "{sv}", key, value);
@@ -36,9 +36,7 @@ GVariant* properties_of(const TrayMenuState& state, std::string_view product_nam
   GVariantBuilder properties;
   g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
   switch (id) {
-    case tray_menu_root:
-      add(properties, "children-display", g_variant_new_string("submenu"));
-      break;
+    case tray_menu_root: add(properties, "children-display", g_variant_new_string("submenu")); break;
     case tray_item_toggle_window: {
       std::string label = with_name(state.window_shown ? _("Hide %s") : _("Show %s"), label_text(product_name));
       add(properties, "label", g_variant_new_string(label.c_str()));
@@ -50,17 +48,13 @@ GVariant* properties_of(const TrayMenuState& state, std::string_view product_nam
       add(properties, "toggle-state", g_variant_new_int32(state.start_at_login.value_or(false) ? 1 : 0));
       add(properties, "enabled", g_variant_new_boolean(state.start_at_login.has_value()));
       break;
-    case tray_item_separator:
-      add(properties, "type", g_variant_new_string("separator"));
-      break;
+    case tray_item_separator: add(properties, "type", g_variant_new_string("separator")); break;
     case tray_item_quit: {
       std::string label = with_name(_("Quit %s"), label_text(product_name));
       add(properties, "label", g_variant_new_string(label.c_str()));
       break;
     }
-    default:
-      g_variant_builder_clear(&properties);
-      return nullptr;
+    default: g_variant_builder_clear(&properties); return nullptr;
   }
   return g_variant_builder_end(&properties);
 }

@@ -17,7 +17,7 @@ enum class TrayAction { ToggleWindow, ToggleStartAtLogin, Quit };
 
 // What the menu shows.
 struct TrayMenuState {
-  bool window_shown = false;          // "Hide <name>" rather than "Show <name>"
+  bool window_shown = false;           // "Hide <name>" rather than "Show <name>"
   std::optional<bool> start_at_login;  // the check item's state; unknown (not yet read): unchecked and disabled
   bool operator==(const TrayMenuState&) const = default;
 };

@@ -85,8 +85,8 @@ int link_once(UnnamedFile& file, const std::string& name) {
     }
     if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return errno;
     // File systems without hard links can still rename without replacing.
-    if (renameat2(file.folder.get(), file.temporary_name.c_str(), file.folder.get(), name.c_str(),
-                  RENAME_NOREPLACE) == 0) {
+    if (renameat2(file.folder.get(), file.temporary_name.c_str(), file.folder.get(), name.c_str(), RENAME_NOREPLACE) ==
+        0) {
       return 0;
     }
     return errno;

@@ -84,8 +84,8 @@ std::optional<WindowStateCache> decode_window_state(std::string_view bytes) {
     auto decorated = reader.boolean();
     auto fullscreen = reader.boolean();
     if (!width || !height || !x || !y || !maximized || !visible || !decorated || !fullscreen) return std::nullopt;
-    cache.insert_or_assign(std::string(*label), WindowStateRecord{*width, *height, *x, *y, *maximized, *visible,
-                                                                  *decorated, *fullscreen});
+    cache.insert_or_assign(std::string(*label),
+                           WindowStateRecord{*width, *height, *x, *y, *maximized, *visible, *decorated, *fullscreen});
   }
   return cache;
 }

@@ -11,7 +11,6 @@
 namespace zorvane {
 namespace {
 
-
 Outcome<> apply_record(const WindowStateRecord& record, StatefulWindow& window) {
   if (auto done = window.set_decorated(record.decorated); !done) return done;
   if (auto done = window.set_content_size(record.width, record.height); !done) return done;

@@ -11,45 +11,47 @@
 #include "core/unnamed_file.h"
 
 namespace zorvane {
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 DownloadHost download_host(const shell::AppHandle& app, const std::shared_ptr<SavedDownloads>& saved) {
   shell::WindowRef window = shell::get_window(app, main_window_label);
   return DownloadHost{
-      .show_message = [window](std::string message) {
-        if (window) show_toast(window, message);
-      },
+      .show_message =
+          [window](std::string message) {
+            if (window) show_toast(window, message);
+          },
       .download_dir = [app] { return shell::download_dir(app); },
-      .show_progress = [window](std::string name, std::function<void()> cancel) {
-        auto line = shell::open_download_line(window, std::move(name), std::move(cancel));
-        return ProgressDisplay{
-            .update = [line](std::uint64_t received, std::optional<std::uint64_t> total) {
-              shell::update_download_line(line, received, total);
-            },
-            .held = line,
-        };
-      },
-      .show_saved_message = [window, saved](std::string message, std::filesystem::path path) {
-        if (window) show_toast(window, message, saved->add(std::move(path)));
-      },
+      .show_progress =
+          [window](std::string name, std::function<void()> cancel) {
+            auto line = shell::open_download_line(window, std::move(name), std::move(cancel));
+            return ProgressDisplay{
+                .update =
+                    [line](std::uint64_t received, std::optional<std::uint64_t> total) {
+                      shell::update_download_line(line, received, total);
+                    },
+                .held = line,
+            };
+          },
+      .show_saved_message =
+          [window, saved](std::string message, std::filesystem::path path) {
+            if (window) show_toast(window, message, saved->add(std::move(path)));
+          },
       .saved_download = [saved](const std::string& token) { return saved->find(token); },
   };
 }
 
 shell::WebDownloadHandler web_download_handler(std::shared_ptr<SavedDownloads> saved) {
   return shell::WebDownloadHandler{
-      .claim = [saved](shell::AppHandle app, shell::WebDownloadStart start) {
-        return claim_web_download(download_host(app, saved), start);
-      },
-      .ended = [saved](shell::AppHandle app, shell::WebDownloadEnd end) {
-        // The end toast has told the user; the reason goes to the log.
-        auto saved_to = end_web_download(download_host(app, saved), end);
-        if (!saved_to) g_debug("the web view's download of %s was not kept: %s", end.suggested_name.c_str(),
-                               saved_to.failure().c_str());
-      },
+      .claim = [saved](shell::AppHandle app,
+                       shell::WebDownloadStart start) { return claim_web_download(download_host(app, saved), start); },
+      .ended =
+          [saved](shell::AppHandle app, shell::WebDownloadEnd end) {
+            // The end toast has told the user; the reason goes to the log.
+            auto saved_to = end_web_download(download_host(app, saved), end);
+            if (!saved_to)
+              g_debug("the web view's download of %s was not kept: %s", end.suggested_name.c_str(),
+                      saved_to.failure().c_str());
+          },
   };
 }
 

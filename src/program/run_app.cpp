@@ -60,8 +60,8 @@ int set_start_at_login(const shell::Settings& settings, bool on) {
     g_printerr("cannot find where the program is installed\n");
     return 1;
   }
-  auto done = zorvane::set_start_at_login(process_environment(), on, settings.product_name, settings.application_id,
-                                          program);
+  auto done =
+      zorvane::set_start_at_login(process_environment(), on, settings.product_name, settings.application_id, program);
   if (!done) {
     g_printerr("%s\n", done.failure().c_str());
     return 1;
@@ -88,8 +88,8 @@ int run_profile(RunApp start, shell::Settings settings, std::vector<std::string>
     invoke_handler(std::move(app), std::move(call), saved_downloads);
   };
   builder.on_web_download = web_download_handler(saved_downloads);
-  builder.on_command_line = [rules = settings.remote_access](std::vector<std::string> arguments)
-      -> Outcome<shell::StartRequest> {
+  builder.on_command_line =
+      [rules = settings.remote_access](std::vector<std::string> arguments) -> Outcome<shell::StartRequest> {
     auto read = read_command_line(std::move(arguments), rules);
     if (!read) return Failure{read.failure()};
     // This start read its command line itself before handing it over: only a run is left.

@@ -68,8 +68,8 @@ void zorvane_application_init(ZorvaneApplication* self) {
 }  // namespace
 
 GtkApplication* new_application(const char* application_id, GApplicationFlags flags) {
-  return GTK_APPLICATION(g_object_new(zorvane_application_get_type(), "application-id", application_id, "flags", flags,
-                                      nullptr));
+  return GTK_APPLICATION(
+      g_object_new(zorvane_application_get_type(), "application-id", application_id, "flags", flags, nullptr));
 }
 
 void give_activation_token(GtkApplication* application, GtkWindow* window) {

@@ -26,14 +26,14 @@ GRef<WebKitWebContext> make_web_context(const Settings& settings) {
   auto cache = profile_cache_dir(env, settings);
   std::string data_dir = data ? data->string() : std::string();
   std::string cache_dir = cache ? cache->string() : std::string();
-  auto manager = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-      "base-data-directory", data ? data_dir.c_str() : nullptr,
-      "base-cache-directory", cache ? cache_dir.c_str() : nullptr, nullptr));
+  auto manager = GRef<WebKitWebsiteDataManager>::adopt(
+      webkit_website_data_manager_new("base-data-directory", data ? data_dir.c_str() : nullptr, "base-cache-directory",
+                                      cache ? cache_dir.c_str() : nullptr, nullptr));
   auto context = GRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   if (data) {
     std::string cookies = data_dir + "/cookies.sqlite";
-    webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context.get()),
-                                                 cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context.get()), cookies.c_str(),
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   }
   return context;
 }
@@ -165,8 +165,8 @@ Outcome<int> run(Builder builder, Settings settings, std::vector<std::string> ar
   if (!g_application_id_is_valid(application_id.c_str())) {
     return Failure{"\"" + application_id + "\" is not a valid application id"};
   }
-  auto application = GRef<GtkApplication>::adopt(
-      new_application(application_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+  auto application =
+      GRef<GtkApplication>::adopt(new_application(application_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
 
   Running running;
   running.state = main_thread_shared(new AppState, std::this_thread::get_id());

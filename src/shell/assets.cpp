@@ -14,12 +14,11 @@
 namespace zorvane::shell {
 namespace {
 
-void finish(WebKitURISchemeRequest* request, int status, const char* reason, const char* content_type,
-            GBytes* body) {
+void finish(WebKitURISchemeRequest* request, int status, const char* reason, const char* content_type, GBytes* body) {
   gsize size = g_bytes_get_size(body);
   auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body));
-  auto response = GRef<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  auto response =
+      GRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_status(response.get(), status, reason);
   webkit_uri_scheme_response_set_content_type(response.get(), content_type);
   // Without headers a page's fetch() would see no content type.
@@ -44,8 +43,7 @@ void decode_in_thread(GTask* task, gpointer, gpointer data, GCancellable*) {
   const auto& file = *static_cast<const AssetFile*>(data);
   std::size_t decoded_size = file.size;
   auto* decoded = static_cast<uint8_t*>(g_malloc(std::max<std::size_t>(decoded_size, 1)));
-  BrotliDecoderResult result =
-      BrotliDecoderDecompress(file.data.size(), file.data.data(), &decoded_size, decoded);
+  BrotliDecoderResult result = BrotliDecoderDecompress(file.data.size(), file.data.data(), &decoded_size, decoded);
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != file.size) {
     g_free(decoded);
     g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_INVALID_DATA,

@@ -167,18 +167,14 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
       dispatch_command(app, std::move(owner), name, payload, message);
       break;
     }
-    case BridgeFacility::Open:
-      open_address(window, payload, message);
-      break;
+    case BridgeFacility::Open: open_address(window, payload, message); break;
     case BridgeFacility::StartDragging: {
       auto dragging = start_dragging(window);
       if (!dragging) g_debug("no window drag: %s", dragging.failure().c_str());
       reply_now(message, dragging.ok(), dragging ? "null" : dragging.failure());
       break;
     }
-    case BridgeFacility::IsFullscreen:
-      reply_now(message, true, is_fullscreen(window) ? "true" : "false");
-      break;
+    case BridgeFacility::IsFullscreen: reply_now(message, true, is_fullscreen(window) ? "true" : "false"); break;
     case BridgeFacility::SetFullscreen:
       if (decided.value().fullscreen) {
         gtk_window_fullscreen(window.window.get());
@@ -210,14 +206,15 @@ gboolean refuse_message(WebKitWebView*, WebKitUserMessage* message, gpointer dat
 
 void attach_bridge(const AppHandle& app, Window& window) {
   auto* target = new BridgeTarget{app.state, &window};
-  g_signal_connect_data(window.view.get(), "user-message-received", G_CALLBACK(guarded<on_user_message>), target,
-                        [](gpointer data, GClosure*) { delete static_cast<BridgeTarget*>(data); }, GConnectFlags{});
+  g_signal_connect_data(
+      window.view.get(), "user-message-received", G_CALLBACK(guarded<on_user_message>), target,
+      [](gpointer data, GClosure*) { delete static_cast<BridgeTarget*>(data); }, GConnectFlags{});
 }
 
 void refuse_bridge(WebKitWebView* view, std::string reason) {
-  g_signal_connect_data(view, "user-message-received", G_CALLBACK(guarded<refuse_message>),
-                        new std::string(std::move(reason)),
-                        [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags{});
+  g_signal_connect_data(
+      view, "user-message-received", G_CALLBACK(guarded<refuse_message>), new std::string(std::move(reason)),
+      [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags{});
 }
 
 Outcome<std::filesystem::path> load_bridge_extension(WebKitWebContext* context, const std::string& application_id) {

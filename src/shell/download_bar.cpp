@@ -67,10 +67,9 @@ void make_row(const std::shared_ptr<DownloadLine>& line) {
   gtk_label_set_width_chars(GTK_LABEL(progress), 9);
   gtk_label_set_xalign(GTK_LABEL(progress), 1);
   GtkWidget* cancel = gtk_button_new_with_mnemonic(_("_Cancel"));
-  g_signal_connect_data(cancel, "clicked", G_CALLBACK(guarded<on_cancel_clicked>),
-                        new std::weak_ptr<DownloadLine>(line),
-                        [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<DownloadLine>*>(data); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      cancel, "clicked", G_CALLBACK(guarded<on_cancel_clicked>), new std::weak_ptr<DownloadLine>(line),
+      [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<DownloadLine>*>(data); }, GConnectFlags(0));
   gtk_box_pack_start(GTK_BOX(row), name, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(row), progress, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(row), cancel, FALSE, FALSE, 0);

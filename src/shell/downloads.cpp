@@ -23,7 +23,7 @@ struct DownloadState {
   std::weak_ptr<AppState> app;
   std::string suggested_name;
   std::optional<std::filesystem::path> partial;  // once claimed
-  std::shared_ptr<DownloadLine> line;  // while WebKit writes the file
+  std::shared_ptr<DownloadLine> line;            // while WebKit writes the file
   bool failed = false;
   bool cancelled = false;  // by the user, from the download line
   bool finished = false;
@@ -107,11 +107,11 @@ void use_claim(WebKitDownload* download, const Outcome<std::filesystem::path>& c
   // The line lives in the download's state, which the download outlives.
   auto app = state->app.lock();
   if (app) {
-    state->line = open_download_line(window_of(*app, webkit_download_get_web_view(download)), state->suggested_name,
-                                     [download] {
-                                       state_of(download)->cancelled = true;
-                                       webkit_download_cancel(download);
-                                     });
+    state->line =
+        open_download_line(window_of(*app, webkit_download_get_web_view(download)), state->suggested_name, [download] {
+          state_of(download)->cancelled = true;
+          webkit_download_cancel(download);
+        });
   }
 }
 
@@ -177,10 +177,10 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
 
 void connect_web_downloads(const AppHandle& app) {
   // A weak reference: the context belongs to the application state.
-  g_signal_connect_data(app.state->context.get(), "download-started", G_CALLBACK(guarded<on_download_started>),
-                        new std::weak_ptr<AppState>(app.state),
-                        [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<AppState>*>(data); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      app.state->context.get(), "download-started", G_CALLBACK(guarded<on_download_started>),
+      new std::weak_ptr<AppState>(app.state),
+      [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<AppState>*>(data); }, GConnectFlags(0));
 }
 
 }  // namespace zorvane::shell

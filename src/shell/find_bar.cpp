@@ -17,7 +17,7 @@ constexpr unsigned match_limit = 1000;
 enum class FindMove { NewSearch, Next, Previous };
 
 struct FindBar {
-  Window* window = nullptr;  // the window owns the bar and lives until the process ends
+  Window* window = nullptr;                    // the window owns the bar and lives until the process ends
   WebKitFindController* controller = nullptr;  // owned by the view
   GtkSearchBar* bar = nullptr;                 // owned by the widget tree
   GtkEntry* entry = nullptr;
@@ -101,7 +101,8 @@ void on_found_text(WebKitFindController*, guint, gpointer data) {
   if (move == FindMove::NewSearch) {
     find.current = 1;
   } else {
-    find.current = step_match(find.current, total, move == FindMove::Next ? FindDirection::Next : FindDirection::Previous);
+    find.current =
+        step_match(find.current, total, move == FindMove::Next ? FindDirection::Next : FindDirection::Previous);
   }
   show_count(find);
 }

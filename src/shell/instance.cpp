@@ -13,8 +13,9 @@ Outcome<> register_instance(GApplication* application) {
   if (g_application_register(application, nullptr, &error)) {
     // GLib registers the application on its own when it cannot reach the session bus.
     if (g_application_get_dbus_connection(application) == nullptr) {
-      g_printerr("No session bus is reachable: this instance runs on its own, and another start of the app "
-                 "opens a second one.\n");
+      g_printerr(
+          "No session bus is reachable: this instance runs on its own, and another start of the app "
+          "opens a second one.\n");
     }
     return {};
   }
@@ -75,9 +76,9 @@ void install_quit_shortcut(const AppHandle& app) {
   GtkApplication* application = app.state->application;
   GSimpleAction* quit = g_simple_action_new("quit", nullptr);
   auto* state = new std::weak_ptr<AppState>(app.state);
-  g_signal_connect_data(quit, "activate", G_CALLBACK(guarded<on_quit_activated>), state,
-                        [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<AppState>*>(data); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      quit, "activate", G_CALLBACK(guarded<on_quit_activated>), state,
+      [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<AppState>*>(data); }, GConnectFlags(0));
   g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(quit));
   g_object_unref(quit);
   // The menu's Quit item carries the same shortcut; binding it twice would quit twice.

@@ -86,8 +86,8 @@ struct BusNameWatch {
 
 struct Notifications {
   GRef<GIcon> icon;
-  NotificationBackendFacts backend;  // whether a body's markup must be escaped
-  BusNameWatch gtk_service;          // org.gtk.Notifications, until GLib's backend is settled
+  NotificationBackendFacts backend;                  // whether a body's markup must be escaped
+  BusNameWatch gtk_service;                          // org.gtk.Notifications, until GLib's backend is settled
   std::map<std::uint64_t, ShownNotification> shown;  // by the web view's notification number
 };
 
@@ -109,8 +109,8 @@ struct AppState : std::enable_shared_from_this<AppState> {
   SitePermissions permissions;
   Notifications notifications;
   std::shared_ptr<UserContent> user_content;  // user_content.cpp
-  bool start_hidden = false;  // --hidden
-  std::shared_ptr<Tray> tray;  // with builder.tray and a session bus
+  bool start_hidden = false;                  // --hidden
+  std::shared_ptr<Tray> tray;                 // with builder.tray and a session bus
   std::shared_ptr<UnreadCount> unread;
   std::shared_ptr<StartAtLogin> start_at_login;
 };

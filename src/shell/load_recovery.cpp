@@ -40,7 +40,7 @@ struct Recovery {
   bool error_page_requested = false;
   bool error_page_shown = false;
   ErrorPageContent content;
-  int attempt = 0;  // automatic retries of this address so far
+  int attempt = 0;        // automatic retries of this address so far
   bool retrying = false;  // a load of the failed address is under way
   guint retry_timer = 0;
 
@@ -123,14 +123,12 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
   recovery.retrying = false;
   auto problem = classify_load_failure(domain, error->code);
   if (!problem) {
-    g_debug("load of %s stopped on purpose (%s %d): the page stays", failing_uri, domain,
-          error->code);
+    g_debug("load of %s stopped on purpose (%s %d): the page stays", failing_uri, domain, error->code);
     // A retry stopped this way must not end the retrying.
     if (recovery.error_page_shown) schedule_retry(recovery);
     return TRUE;
   }
-  g_debug("load of %s failed (%s %d): %s", failing_uri, domain, error->code,
-        error->message);
+  g_debug("load of %s failed (%s %d): %s", failing_uri, domain, error->code, error->message);
   ErrorPageContent content{.problem = *problem, .address = failing_uri, .detail = error->message};
   content.offer_back = has_page_behind(recovery, content.address);
   show_error_page(recovery, std::move(content));
@@ -142,8 +140,7 @@ gboolean on_tls_errors(WebKitWebView*, gchar* failing_uri, GTlsCertificate*, GTl
   auto& recovery = *static_cast<Recovery*>(data);
   recovery.error_page_requested = false;
   recovery.retrying = false;
-  g_debug("certificate of %s refused (flags %#x)", failing_uri,
-        static_cast<unsigned>(errors));
+  g_debug("certificate of %s refused (flags %#x)", failing_uri, static_cast<unsigned>(errors));
   ErrorPageContent content;
   content.problem = PageProblem::Certificate;
   content.address = failing_uri;
@@ -165,8 +162,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   } else if (event == WEBKIT_LOAD_FINISHED && recovery.toast_when_loaded && !recovery.error_page_requested) {
     recovery.toast_when_loaded = false;
     if (recovery.error_page_shown) return;
-    std::string script =
-        std::string(page_globals::toast) + "(" + js_string_literal(page_reloaded_toast()) + ");";
+    std::string script = std::string(page_globals::toast) + "(" + js_string_literal(page_reloaded_toast()) + ");";
     webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   }
@@ -220,12 +216,9 @@ gboolean on_show_again(gpointer data) {
 
 const char* loss_reason(WebKitWebProcessTerminationReason reason) {
   switch (reason) {
-    case WEBKIT_WEB_PROCESS_CRASHED:
-      return "crashed";
-    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
-      return "exceeded its memory limit";
-    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
-      return "was terminated";
+    case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "was terminated";
   }
   return "ended";
 }
@@ -275,9 +268,8 @@ void attach_load_recovery(Window& window) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(guarded<on_decide_policy>), recovery);
   g_signal_connect(view, "key-press-event", G_CALLBACK(guarded<on_key_press>), recovery);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(guarded<on_web_process_terminated>), recovery);
-  recovery->monitor_handler =
-      g_signal_connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(guarded<on_network_changed>),
-                       recovery);
+  recovery->monitor_handler = g_signal_connect(g_network_monitor_get_default(), "network-changed",
+                                               G_CALLBACK(guarded<on_network_changed>), recovery);
 }
 
 bool bridge_closed_by_error_page(const Window& window) {

@@ -52,7 +52,8 @@ Outcome<Shortcut> to_shortcut(std::string_view text) {
   if (accelerator.alt) modifiers |= GDK_MOD1_MASK;
   if (accelerator.super) modifiers |= GDK_SUPER_MASK;
   shortcut.modifiers = GdkModifierType(modifiers);
-  if (shortcut.key == GDK_KEY_VoidSymbol || shortcut.key == 0 || !gtk_accelerator_valid(shortcut.key, shortcut.modifiers)) {
+  if (shortcut.key == GDK_KEY_VoidSymbol || shortcut.key == 0 ||
+      !gtk_accelerator_valid(shortcut.key, shortcut.modifiers)) {
     return Failure{"the shortcut \"" + std::string(text) + "\" cannot be bound on this desktop"};
   }
   return shortcut;
@@ -145,7 +146,8 @@ gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   const auto& page_first = *static_cast<const std::vector<Shortcut>*>(data);
   guint key = gdk_keyval_to_lower(event->keyval);
   auto modifiers = GdkModifierType(event->state & gtk_accelerator_get_default_mod_mask());
-  bool listed = std::ranges::any_of(page_first, [&](const Shortcut& s) { return s.key == key && s.modifiers == modifiers; });
+  bool listed =
+      std::ranges::any_of(page_first, [&](const Shortcut& s) { return s.key == key && s.modifiers == modifiers; });
   GtkWindow* window = GTK_WINDOW(widget);
   if (!listed || !WEBKIT_IS_WEB_VIEW(gtk_window_get_focus(window))) return FALSE;
   if (!gtk_window_propagate_key_event(window, event)) gtk_window_activate_key(window, event);
@@ -195,9 +197,9 @@ Outcome<> attach_menu(const AppHandle& app, const WindowRef& window, GtkBox* box
           if (item.page_first) page_first->push_back(*item.shortcut);
         }
         auto* action = new ItemAction{app.state, window, item.entry};
-        g_signal_connect_data(widget, "activate", G_CALLBACK(guarded<on_item_activate>), action,
-                              [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); },
-                              GConnectFlags(0));
+        g_signal_connect_data(
+            widget, "activate", G_CALLBACK(guarded<on_item_activate>), action,
+            [](gpointer data, GClosure*) { delete static_cast<ItemAction*>(data); }, GConnectFlags(0));
       }
       gtk_menu_shell_append(GTK_MENU_SHELL(items), widget);
     }
@@ -208,9 +210,9 @@ Outcome<> attach_menu(const AppHandle& app, const WindowRef& window, GtkBox* box
   gtk_widget_show_all(bar);
 
   if (!page_first->empty()) {
-    g_signal_connect_data(window->window.get(), "key-press-event", G_CALLBACK(guarded<on_key_press>), page_first.release(),
-                          [](gpointer data, GClosure*) { delete static_cast<std::vector<Shortcut>*>(data); },
-                          GConnectFlags(0));
+    g_signal_connect_data(
+        window->window.get(), "key-press-event", G_CALLBACK(guarded<on_key_press>), page_first.release(),
+        [](gpointer data, GClosure*) { delete static_cast<std::vector<Shortcut>*>(data); }, GConnectFlags(0));
   }
   return {};
 }

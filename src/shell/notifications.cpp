@@ -154,9 +154,9 @@ void watch_backend_facts(AppState& app) {
     facts.gtk_service_owned = false;
     return;
   }
-  app.notifications.gtk_service.id = g_bus_watch_name_on_connection(
-      bus, "org.gtk.Notifications", G_BUS_NAME_WATCHER_FLAGS_NONE, guarded<on_gtk_service_appeared>,
-      guarded<on_gtk_service_vanished>, &app, nullptr);
+  app.notifications.gtk_service.id =
+      g_bus_watch_name_on_connection(bus, "org.gtk.Notifications", G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                     guarded<on_gtk_service_appeared>, guarded<on_gtk_service_vanished>, &app, nullptr);
 }
 
 gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification, gpointer data) {

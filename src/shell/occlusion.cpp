@@ -45,7 +45,9 @@ gboolean on_visibility(GtkWidget* widget, GdkEventVisibility* event, gpointer da
   return FALSE;
 }
 
-void free_occlusion(gpointer data, GClosure*) { delete static_cast<Occlusion*>(data); }
+void free_occlusion(gpointer data, GClosure*) {
+  delete static_cast<Occlusion*>(data);
+}
 
 }  // namespace
 

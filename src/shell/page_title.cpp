@@ -28,8 +28,9 @@ void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
 void follow_page_title(Window& window, std::string fallback) {
   auto* source = new TitleSource{window.window.get(), std::move(fallback), window.app->settings.profile};
   update_title(window.view.get(), *source);
-  g_signal_connect_data(window.view.get(), "notify::title", G_CALLBACK(guarded<on_title_changed>), source,
-                        [](gpointer data, GClosure*) { delete static_cast<TitleSource*>(data); }, GConnectFlags{});
+  g_signal_connect_data(
+      window.view.get(), "notify::title", G_CALLBACK(guarded<on_title_changed>), source,
+      [](gpointer data, GClosure*) { delete static_cast<TitleSource*>(data); }, GConnectFlags{});
 }
 
 }  // namespace zorvane::shell

@@ -26,8 +26,7 @@ struct SaveJob {
 void save_in_worker(gpointer data, gpointer) {
   std::unique_ptr<SaveJob> job(static_cast<SaveJob*>(data));
   if (auto saved = save_permissions_file(job->file, job->memory); !saved) {
-    g_warning("the site permissions could not be saved to %s: %s", job->file.c_str(),
-          saved.failure().c_str());
+    g_warning("the site permissions could not be saved to %s: %s", job->file.c_str(), saved.failure().c_str());
   }
 }
 
@@ -125,9 +124,7 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   auto decision = decide_permission(uri ? uri : "", state.window->label, state.window->start_page, *kind,
                                     app.settings.remote_access, app.permissions.memory);
   switch (decision.verdict) {
-    case PermissionVerdict::grant:
-      webkit_permission_request_allow(request);
-      break;
+    case PermissionVerdict::grant: webkit_permission_request_allow(request); break;
     case PermissionVerdict::refuse:
       g_debug("%s for %s refused without asking: %s", permission_kind_name(*kind).data(), uri ? uri : "(no address)",
               decision.refusal.data());

@@ -76,8 +76,9 @@ WebKitWebView* create_popup(Window& opener, WebKitWebView* related, std::string 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));  // the window owns the view from here
   gtk_widget_show(GTK_WIDGET(view));
 
-  g_signal_connect_data(view, "ready-to-show", G_CALLBACK(guarded<on_ready_to_show>), new std::string(std::move(address)),
-                        [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags{});
+  g_signal_connect_data(
+      view, "ready-to-show", G_CALLBACK(guarded<on_ready_to_show>), new std::string(std::move(address)),
+      [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags{});
   g_signal_connect(view, "close", G_CALLBACK(guarded<on_close>), nullptr);
   g_signal_connect(view, "notify::title", G_CALLBACK(guarded<on_title_changed>), const_cast<char*>(product_name));
   refuse_bridge(view, "the page bridge is not available in pop-up windows");

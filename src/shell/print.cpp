@@ -17,7 +17,6 @@ struct PrintMemory {
 
 namespace {
 
-
 void on_print_failed(WebKitPrintOperation*, GError* error, gpointer) {
   g_debug("printing failed: %s", error != nullptr ? error->message : "unknown error");
 }

@@ -33,15 +33,9 @@ const char* request_uri(WebKitNavigationAction* action) {
 // A link to another place goes where route_opened_link sends it; `view` follows the rest.
 void follow_link(WebKitWebView* view, const std::string& link) {
   switch (route_opened_link(link, webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view) : "")) {
-    case LinkRoute::DefaultHandler:
-      open_with_default_handler(GTK_WIDGET(view), link);
-      break;
-    case LinkRoute::InView:
-      webkit_web_view_load_uri(view, link.c_str());
-      break;
-    case LinkRoute::Refused:
-      g_debug("a link with a scheme nothing here can show was not followed");
-      break;
+    case LinkRoute::DefaultHandler: open_with_default_handler(GTK_WIDGET(view), link); break;
+    case LinkRoute::InView: webkit_web_view_load_uri(view, link.c_str()); break;
+    case LinkRoute::Refused: g_debug("a link with a scheme nothing here can show was not followed"); break;
   }
 }
 
@@ -62,8 +56,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
       g_debug("a navigation to an address with a scheme nothing here can show was refused");
       webkit_policy_decision_ignore(decision);
       return TRUE;
-    case AddressKind::Engine:
-      break;
+    case AddressKind::Engine: break;
   }
   // A pop-up has no page scripts to route its links: a link there to another host leaves for
   // the default browser, so the sign-in flow it holds stays.
@@ -126,7 +119,8 @@ struct NewWindowEntry {
 };
 
 const std::array<NewWindowEntry, 5> new_window_entries = {{
-    {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW, webkit_hit_test_result_get_link_uri, N_("Open Link in Browser")},
+    {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW, webkit_hit_test_result_get_link_uri,
+     N_("Open Link in Browser")},
     {WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW, webkit_hit_test_result_get_image_uri,
      N_("Open Image in Browser")},
     {WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW, webkit_hit_test_result_get_media_uri,
@@ -144,14 +138,11 @@ WebKitContextMenuItem* replacement_for(WebKitWebView* view, WebKitContextMenuIte
     const char* link = webkit_hit_test_result_get_link_uri(hit);
     const char* page = webkit_web_view_get_uri(view);
     switch (route_opened_link(link ? link : "", page ? page : "")) {
-      case LinkRoute::InView:
-        return nullptr;
+      case LinkRoute::InView: return nullptr;
       case LinkRoute::DefaultHandler:
         // The engine's own entry would show the other site in the window.
         return is_web_address(link) ? open_outside_item(view, _("Open Link"), link) : nullptr;
-      case LinkRoute::Refused:
-        remove = true;
-        return nullptr;
+      case LinkRoute::Refused: remove = true; return nullptr;
     }
   }
   for (const auto& entry : new_window_entries) {
@@ -164,8 +155,7 @@ WebKitContextMenuItem* replacement_for(WebKitWebView* view, WebKitContextMenuIte
   return nullptr;
 }
 
-gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
-                         gpointer) {
+gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer) {
   // Walk a copy: the menu's own list changes as entries are replaced.
   g_autoptr(GList) items = g_list_copy(webkit_context_menu_get_items(menu));
   guint position = 0;
@@ -196,7 +186,8 @@ void open_with_default_handler(GtkWidget* widget, const std::string& address) {
 }
 
 void attach_routing(WebKitWebView* view, ViewRole role, Window* main_window) {
-  g_signal_connect(view, "decide-policy", G_CALLBACK(guarded<on_decide_policy>), GINT_TO_POINTER(static_cast<int>(role)));
+  g_signal_connect(view, "decide-policy", G_CALLBACK(guarded<on_decide_policy>),
+                   GINT_TO_POINTER(static_cast<int>(role)));
   if (role == ViewRole::Main) {
     g_signal_connect(view, "create", G_CALLBACK(guarded<on_create_from_main>), main_window);
     // The web inspector is for someone building an app for their site, not for its users.

@@ -30,7 +30,7 @@ struct InjectedFile {
 // The settings folder's content-blockers.json, as embedded: compiled once into the engine's
 // filter store and kept there under `identifier`, which changes with the list's content.
 struct ContentBlockers {
-  std::string identifier;  // empty: the folder has no list
+  std::string identifier;               // empty: the folder has no list
   std::span<const unsigned char> data;  // as stored: Brotli-compressed when `brotli`
   bool brotli = false;
   std::size_t size = 0;  // decoded length

@@ -69,9 +69,9 @@ struct WindowDescription {
   bool visible = true;
   bool resizable = true;
   bool fullscreen = false;
-  double width = 800;   // content size, logical units
+  double width = 800;  // content size, logical units
   double height = 600;
-  bool file_drop_enabled = true;  // off: dropped files reach the page as drag events
+  bool file_drop_enabled = true;          // off: dropped files reach the page as drag events
   std::vector<std::string> init_scripts;  // document-start, all frames, in this order
   // Only in pages of the wrapped site (the remote access rule's host for this window), top
   // frame and frames of that host: style sheets at the user level, scripts at document end
@@ -87,8 +87,18 @@ struct WindowDescription {
 // A standard item: the shell gives it the system's title, shortcut and action, and its clicks
 // never reach the menu-event handler.
 enum class NativeItem {
-  Copy, Cut, Paste, Undo, Redo, SelectAll,
-  ToggleFullScreen, Minimize, Hide, HideOthers, ShowAll, Quit,
+  Copy,
+  Cut,
+  Paste,
+  Undo,
+  Redo,
+  SelectAll,
+  ToggleFullScreen,
+  Minimize,
+  Hide,
+  HideOthers,
+  ShowAll,
+  Quit,
 };
 
 // The program's own item: a click on it (or its shortcut) reaches the menu-event handler with
@@ -177,7 +187,7 @@ struct WebDownloadStart {
 struct WebDownloadEnd {
   std::filesystem::path partial;  // the file the claim created, which the web view filled
   std::string suggested_name;
-  bool failed = false;  // the web view reported a failure, or the download was cancelled
+  bool failed = false;                            // the web view reported a failure, or the download was cancelled
   std::optional<std::uint64_t> announced_length;  // the body's length as the server announced it
   std::uint64_t received_length = 0;
   bool cancelled = false;  // the user cancelled it

@@ -101,8 +101,8 @@ void toggle_start_at_login(AppState& app) {
   if (state.changing || !state.enabled) return;
   state.changing = true;
   tray_start_at_login_changed(app);
-  auto* change = new Change{app.weak_from_this(), !*state.enabled, app.settings.product_name,
-                            app.settings.application_id, {}};
+  auto* change =
+      new Change{app.weak_from_this(), !*state.enabled, app.settings.product_name, app.settings.application_id, {}};
   GTask* task = g_task_new(nullptr, nullptr, guarded<on_changed>, nullptr);
   g_task_set_task_data(task, change, [](gpointer data) { delete static_cast<Change*>(data); });
   g_task_run_in_thread(task, guarded<change_in_worker>);

@@ -287,9 +287,7 @@ void carry_out(AppState& app, TrayAction action) {
       }
       break;
     }
-    case TrayAction::ToggleStartAtLogin:
-      toggle_start_at_login(app);
-      break;
+    case TrayAction::ToggleStartAtLogin: toggle_start_at_login(app); break;
     case TrayAction::Quit:
       if (app.application) g_application_quit(G_APPLICATION(app.application));
       break;
@@ -308,8 +306,8 @@ void on_item_call(GDBusConnection*, const char*, const char*, const char*, const
   }
 }
 
-GVariant* on_item_property(GDBusConnection*, const char*, const char*, const char*, const char* property, GError** error,
-                           gpointer data) {
+GVariant* on_item_property(GDBusConnection*, const char*, const char*, const char*, const char* property,
+                           GError** error, gpointer data) {
   Tray* tray = tray_of(data);
   AppState& app = *static_cast<AppState*>(data);
   const UnreadBadge& badge = current_unread_badge(app);
@@ -324,8 +322,8 @@ GVariant* on_item_property(GDBusConnection*, const char*, const char*, const cha
   if (name == "IconPixmap" && tray) return icon_pixmaps(*tray);
   if (name == "ToolTip") {
     std::string body = tray_tooltip_body(badge);
-    return g_variant_new("(s@a(iiay)ss)", "", g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0),
-                         title.c_str(), body.c_str());
+    return g_variant_new("(s@a(iiay)ss)", "", g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0), title.c_str(),
+                         body.c_str());
   }
   if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
   if (name == "Menu") return g_variant_new_object_path(menu_path);
@@ -404,12 +402,13 @@ void on_menu_call(GDBusConnection*, const char*, const char*, const char*, const
         invocation, g_variant_new("(@ai@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0),
                                   g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
   } else {
-    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s", method);
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD, "no method %s",
+                                          method);
   }
 }
 
-GVariant* on_menu_property(GDBusConnection*, const char*, const char*, const char*, const char* property, GError** error,
-                           gpointer) {
+GVariant* on_menu_property(GDBusConnection*, const char*, const char*, const char*, const char* property,
+                           GError** error, gpointer) {
   std::string_view name = property;
   if (name == "Version") return g_variant_new_uint32(3);
   if (name == "TextDirection") return g_variant_new_string("ltr");
@@ -428,8 +427,8 @@ guint export_object(Tray& tray, const char* xml, const char* path, GDBusInterfac
     return 0;
   }
   const GDBusInterfaceVTable vtable{on_call, on_property, nullptr, {}};
-  guint id = g_dbus_connection_register_object(tray.bus.get(), path, node->interfaces[0], &vtable, tray.app, nullptr,
-                                               &error);
+  guint id =
+      g_dbus_connection_register_object(tray.bus.get(), path, node->interfaces[0], &vtable, tray.app, nullptr, &error);
   if (id == 0) g_warning("the tray's object %s was not exported: %s", path, error->message);
   return id;
 }
@@ -582,9 +581,9 @@ void start_tray(AppState& app) {
     app.tray.reset();
     return;
   }
-  tray.watcher.id = g_bus_watch_name_on_connection(bus, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                   guarded<on_watcher_appeared>, guarded<on_watcher_vanished>, &app,
-                                                   nullptr);
+  tray.watcher.id =
+      g_bus_watch_name_on_connection(bus, watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE, guarded<on_watcher_appeared>,
+                                     guarded<on_watcher_vanished>, &app, nullptr);
 }
 
 bool tray_shown(const AppState& app) {

@@ -28,7 +28,7 @@ constexpr const char* launcher_xml = R"XML(<node><interface name="com.canonical.
 struct UnreadCount {
   GRef<GDBusConnection> bus;  // none without a session bus
   guint launcher_object = 0;
-  std::string app_uri;  // application://<desktop file name>
+  std::string app_uri;                  // application://<desktop file name>
   std::optional<UnreadBadge> from_api;  // the page used the Badging API: the title no longer counts
   std::optional<UnreadBadge> from_title;
   UnreadBadge sent;

@@ -286,9 +286,10 @@ void compile_filter(AppState& app, std::unique_ptr<FilterJob> job) {
                              job = std::shared_ptr<FilterJob>(std::move(job))]() mutable {
     auto decoded = std::make_shared<std::string>(size, '\0');
     std::size_t decoded_size = size;
-    bool whole = BrotliDecoderDecompress(data.size(), data.data(), &decoded_size,
-                                         reinterpret_cast<uint8_t*>(decoded->data())) == BROTLI_DECODER_RESULT_SUCCESS &&
-                 decoded_size == size;
+    bool whole =
+        BrotliDecoderDecompress(data.size(), data.data(), &decoded_size, reinterpret_cast<uint8_t*>(decoded->data())) ==
+            BROTLI_DECODER_RESULT_SUCCESS &&
+        decoded_size == size;
     run_on_main([weak, decoded, whole, job] {
       auto app = weak.lock();
       if (!app || !app->user_content) return;
@@ -297,7 +298,8 @@ void compile_filter(AppState& app, std::unique_ptr<FilterJob> job) {
         return settle_blockers(*app);
       }
       g_autoptr(GBytes) json = g_bytes_new_with_free_func(
-          decoded->data(), decoded->size(), [](gpointer held) { delete static_cast<std::shared_ptr<std::string>*>(held); },
+          decoded->data(), decoded->size(),
+          [](gpointer held) { delete static_cast<std::shared_ptr<std::string>*>(held); },
           new std::shared_ptr<std::string>(decoded));
       save_filter(*app, std::make_unique<FilterJob>(*job), json);
     });
@@ -311,7 +313,8 @@ void compile_filter(AppState& app, std::unique_ptr<FilterJob> job) {
 void on_filter_loaded(GObject* source, GAsyncResult* result, gpointer data) {
   auto job = std::unique_ptr<FilterJob>(static_cast<FilterJob*>(data));
   g_autoptr(GError) error = nullptr;
-  FilterRef filter(webkit_user_content_filter_store_load_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error));
+  FilterRef filter(
+      webkit_user_content_filter_store_load_finish(WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &error));
   auto app = job->app.lock();
   if (!app || !app->user_content) return;
   if (filter) {

@@ -16,8 +16,7 @@ const char* type_name(const json& value) {
 }
 
 [[noreturn]] void wrong_type(const json& value, std::string_view where, const char* key, const char* wanted) {
-  throw ReadError{"invalid type for `" + path_of(where, key) + "`: expected " + wanted + ", found " +
-                  type_name(value)};
+  throw ReadError{"invalid type for `" + path_of(where, key) + "`: expected " + wanted + ", found " + type_name(value)};
 }
 
 // Strips the library's "[json.exception.parse_error.101] " prefix; the rest says what was
@@ -38,19 +37,14 @@ Outcome<json> parse(std::string_view text) {
   std::string duplicate;
   auto on_event = [&](int, json::parse_event_t event, json& parsed) {
     switch (event) {
-      case json::parse_event_t::object_start:
-        open_objects.emplace_back();
-        break;
-      case json::parse_event_t::object_end:
-        open_objects.pop_back();
-        break;
+      case json::parse_event_t::object_start: open_objects.emplace_back(); break;
+      case json::parse_event_t::object_end: open_objects.pop_back(); break;
       case json::parse_event_t::key:
         if (!open_objects.back().insert(parsed.get<std::string>()).second && duplicate.empty()) {
           duplicate = parsed.get<std::string>();
         }
         break;
-      default:
-        break;
+      default: break;
     }
     return true;
   };

@@ -46,9 +46,9 @@ GLogWriterOutput write_log(GLogLevelFlags level, const GLogField* fields, gsize 
 }  // namespace
 
 const std::vector<std::string_view> log_modules = {
-    "app",         "assets", "badge",   "bridge",    "callbacks", "downloads", "instance",     "log",  "menu",
-    "notifications", "permissions", "popup", "print", "recovery", "routing", "spelling", "tray", "user-content",
-    "window",      "window-state",
+    "app",     "assets",   "badge",         "bridge",       "callbacks", "downloads",    "instance",
+    "log",     "menu",     "notifications", "permissions",  "popup",     "print",        "recovery",
+    "routing", "spelling", "tray",          "user-content", "window",    "window-state",
 };
 
 DebugSelection parse_debug_selection(std::string_view text) {

@@ -4,6 +4,8 @@
 
 namespace zorvane::testing {
 
-std::string source_path(const std::string& relative) { return ZORVANE_SOURCE_DIR + relative; }
+std::string source_path(const std::string& relative) {
+  return ZORVANE_SOURCE_DIR + relative;
+}
 
 }  // namespace zorvane::testing

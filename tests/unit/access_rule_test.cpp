@@ -32,7 +32,7 @@ TEST(RemoteAccessRule, HostOfTheFramesOwnUrlMustEqualTheDomainInAListedWindow) {
       {"https://evil.example/en.wikipedia.org", "kova", false},   // domain in the path
       {"https://en.wikipedia.org@evil.example/", "kova", false},  // user info, host is evil.example
       {"https://evil.example/?u=https://en.wikipedia.org/", "kova", false},
-      {"https://EN.wikipedia.org/", "kova", false},               // letter for letter
+      {"https://EN.wikipedia.org/", "kova", false},  // letter for letter
       {"about:blank", "kova", false},
       {"about:srcdoc", "kova", false},
       {"data:text/html,<p>en.wikipedia.org</p>", "kova", false},
@@ -41,16 +41,17 @@ TEST(RemoteAccessRule, HostOfTheFramesOwnUrlMustEqualTheDomainInAListedWindow) {
       {"", "kova", false},
       {"not a url", "kova", false},
       {std::string("https://en.wikipedia.org\0.evil.example/", 40), "kova", false},  // checked whole
-      {"https://\u212fn.wikipedia.org/", "kova", false},          // not mapped from Unicode
-      {"https://en%2ewikipedia.org/", "kova", true},              // an escaped "." is a "."
+      {"https://\u212fn.wikipedia.org/", "kova", false},                             // not mapped from Unicode
+      {"https://en%2ewikipedia.org/", "kova", true},                                 // an escaped "." is a "."
       {"https://en.wikipedia.org%2f.evil.example/", "kova", false},
-      {"https://user:pw@en.wikipedia.org/", "kova", true},        // user info is not the host
+      {"https://user:pw@en.wikipedia.org/", "kova", true},  // user info is not the host
       // The asset bundle may always call, in any window.
       {"zorvane://localhost/index.html", "kova", true},
       {"zorvane://localhost/sub/page.html", "other", true},
   };
   for (const auto& c : cases) {
-    auto outcome = check_remote_access({.frame_url = c.url, .window_label = c.window, .start_page = https_start}, rules);
+    auto outcome =
+        check_remote_access({.frame_url = c.url, .window_label = c.window, .start_page = https_start}, rules);
     EXPECT_EQ(outcome.ok(), c.admitted) << c.url << " in " << c.window;
     if (!outcome.ok()) {
       EXPECT_TRUE(outcome.failure().starts_with("refused")) << outcome.failure();
@@ -89,8 +90,8 @@ TEST(RemoteAccessRule, PlainHttpFramesOfTheDomainOnlyWhenTheStartPageIsPlainHttp
     auto outcome = check_remote_access({.frame_url = c.url, .window_label = "kova", .start_page = c.start_page}, rules);
     EXPECT_EQ(outcome.ok(), c.admitted) << c.url << " with start page " << c.start_page;
   }
-  EXPECT_EQ(check_remote_access({.frame_url = "http://en.wikipedia.org/", .window_label = "kova", .start_page = https_start},
-                                rules)
+  EXPECT_EQ(check_remote_access(
+                {.frame_url = "http://en.wikipedia.org/", .window_label = "kova", .start_page = https_start}, rules)
                 .failure(),
             "refused: http pages of \"en.wikipedia.org\" may not call the application");
 }

@@ -16,7 +16,9 @@ TEST(AssetPath, RequestPathsNameBundleKeys) {
       {"/sub/", "/sub/index.html"},
       {"/sub/page.html", "/sub/page.html"},
       {"/with%20space.txt", "/with space.txt"},
-      {"/%C3%BCber.js", "/\xC3\xBC" "ber.js"},
+      {"/%C3%BCber.js",
+       "/\xC3\xBC"
+       "ber.js"},
       {"/..data/x..y", "/..data/x..y"},  // dots inside names are names
   };
   for (const auto& [request, key] : cases) {
@@ -27,9 +29,9 @@ TEST(AssetPath, RequestPathsNameBundleKeys) {
 }
 
 TEST(AssetPath, NothingThatCouldLeaveTheBundle) {
-  for (const char* request : {"/../etc/passwd", "/sub/../../x", "/./index.html", "/sub/..", "/%2e%2e/x", "/%2E/x",
-                              "/sub%2f..%2f..%2fetc%2fpasswd", "/a%5c..%5cb", "/a\\b", "/a%00b", "/a%zz", "/a//b",
-                              "/%"}) {
+  for (const char* request :
+       {"/../etc/passwd", "/sub/../../x", "/./index.html", "/sub/..", "/%2e%2e/x", "/%2E/x",
+        "/sub%2f..%2f..%2fetc%2fpasswd", "/a%5c..%5cb", "/a\\b", "/a%00b", "/a%zz", "/a//b", "/%"}) {
     EXPECT_FALSE(asset_key(request)) << request;
   }
 }

@@ -27,7 +27,7 @@ TEST(Autostart, ExecArgumentsAreQuotedAndEscaped) {
   const Case cases[] = {
       {"/usr/bin/com.example.app", "/usr/bin/com.example.app"},
       {"/home/ann/my apps/zorvane", "\"/home/ann/my apps/zorvane\""},
-      {"/opt/a\"b", "\"/opt/a\\\\\"b\""},   // quote escaped, then the backslash escaped again
+      {"/opt/a\"b", "\"/opt/a\\\\\"b\""},  // quote escaped, then the backslash escaped again
       {"/opt/$HOME", "\"/opt/\\\\$HOME\""},
       {"/opt/a\\b", "\"/opt/a\\\\\\\\b\""},
       {"/opt/100%", "/opt/100%%"},
@@ -69,8 +69,8 @@ TEST(Autostart, AFolderThatCannotBeMadeIsOneClearFailure) {
   std::ofstream(home.path / ".config" / "autostart") << "a file where the folder should be";
   auto done = set_start_at_login(env_of({{"HOME", home.path.string()}}), true, "Mail", "m.a", "/usr/bin/m.a");
   ASSERT_FALSE(done);
-  std::string expected = "Start at login was not turned on: cannot write " +
-                         (home.path / ".config/autostart/m.a.desktop").string() + ": ";
+  std::string expected =
+      "Start at login was not turned on: cannot write " + (home.path / ".config/autostart/m.a.desktop").string() + ": ";
   EXPECT_EQ(done.failure().rfind(expected, 0), 0u) << done.failure();
   EXPECT_EQ(done.failure().find('\n'), std::string::npos);
 }

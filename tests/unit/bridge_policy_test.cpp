@@ -8,8 +8,10 @@
 namespace zorvane {
 namespace {
 
-const std::vector<RemoteAccessRule> commands_only = {{.domain = "example.org", .windows = {"kova"}, .shell_api = false}};
-const std::vector<RemoteAccessRule> with_shell_api = {{.domain = "example.org", .windows = {"kova"}, .shell_api = true}};
+const std::vector<RemoteAccessRule> commands_only = {
+    {.domain = "example.org", .windows = {"kova"}, .shell_api = false}};
+const std::vector<RemoteAccessRule> with_shell_api = {
+    {.domain = "example.org", .windows = {"kova"}, .shell_api = true}};
 
 BridgeRequest from_the_site(std::string_view facility, std::string_view payload = "") {
   return BridgeRequest{.facility = facility,
@@ -26,11 +28,10 @@ TEST(BridgePolicy, EachFacilityByName) {
     const char* facility;
     BridgeFacility expected;
   };
-  for (auto [facility, expected] : {Case{"invoke", BridgeFacility::Invoke}, Case{"open", BridgeFacility::Open},
-                                    Case{"start_dragging", BridgeFacility::StartDragging},
-                                    Case{"is_fullscreen", BridgeFacility::IsFullscreen},
-                                    Case{"set_fullscreen", BridgeFacility::SetFullscreen},
-                                    Case{"set_app_badge", BridgeFacility::SetAppBadge}}) {
+  for (auto [facility, expected] :
+       {Case{"invoke", BridgeFacility::Invoke}, Case{"open", BridgeFacility::Open},
+        Case{"start_dragging", BridgeFacility::StartDragging}, Case{"is_fullscreen", BridgeFacility::IsFullscreen},
+        Case{"set_fullscreen", BridgeFacility::SetFullscreen}, Case{"set_app_badge", BridgeFacility::SetAppBadge}}) {
     SCOPED_TRACE(facility);
     auto decided = decide_bridge_call(from_the_site(facility), with_shell_api);
     ASSERT_TRUE(decided) << decided.failure();

@@ -18,10 +18,10 @@ TEST(CommandLineAddress, SiteOtherHostOrRefused) {
   const Case cases[] = {
       {"https://app.example.com/inbox?id=3#top", AddressPlace::Site},
       {"http://app.example.com/", AddressPlace::Site},
-      {"HTTPS://APP.Example.COM/x", AddressPlace::Site},        // host names in any case
-      {"https://app.example.com:8443/x", AddressPlace::Site},   // ports are not compared, as by the bridge
+      {"HTTPS://APP.Example.COM/x", AddressPlace::Site},       // host names in any case
+      {"https://app.example.com:8443/x", AddressPlace::Site},  // ports are not compared, as by the bridge
       {"https://user@app.example.com/", AddressPlace::Site},
-      {"https://www.app.example.com/", AddressPlace::Other},    // a subdomain is another host
+      {"https://www.app.example.com/", AddressPlace::Other},  // a subdomain is another host
       {"https://example.com/", AddressPlace::Other},
       {"http://127.0.0.1:8000/", AddressPlace::Other},
       {"https://app.example.com.evil.test/", AddressPlace::Other},
@@ -87,8 +87,8 @@ TEST(CommandLine, ReadsWhatAStartAsksFor) {
   auto help = read({"--help"});
   ASSERT_TRUE(help);
   const std::string& text = std::get<ShowHelp>(help.value()).text;
-  for (const char* option : {"--help", "--version", "--profile=NAME", "--remove-profile=NAME", "--hidden", "--autostart=on|off",
-                             "[ADDRESS]"}) {
+  for (const char* option : {"--help", "--version", "--profile=NAME", "--remove-profile=NAME", "--hidden",
+                             "--autostart=on|off", "[ADDRESS]"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
   }
   EXPECT_TRUE(std::holds_alternative<ShowHelp>(read({"-h"}).value()));

@@ -31,7 +31,9 @@ const std::string start = "Start downloading~";
 const std::string success = "Download successful, saved to download directory~";
 const std::string failure = "Download failed, please check your network connection~";
 
-std::string read_file(const fs::path& path) { return testing::read_all(path); }
+std::string read_file(const fs::path& path) {
+  return testing::read_all(path);
+}
 
 class DownloadCommands : public ::testing::Test {
  protected:
@@ -79,7 +81,8 @@ struct Settled {
 };
 
 shell::CommandCall call_of(std::string name, std::string arguments, Settled& settled) {
-  return shell::CommandCall{std::move(name), std::move(arguments), shell::Responder([&settled](bool resolved, std::string payload) {
+  return shell::CommandCall{std::move(name), std::move(arguments),
+                            shell::Responder([&settled](bool resolved, std::string payload) {
                               settled = Settled{true, resolved, std::move(payload)};
                             })};
 }
@@ -138,17 +141,16 @@ TEST_F(DownloadCommands, TenRedirectsAreFollowedAndTheEleventhFails) {
 }
 
 TEST_F(DownloadCommands, OnlyHttpAndHttpsEvenOnRedirects) {
-  for (const std::string& url : {"ftp://127.0.0.1:" + std::to_string(server.port()) + "/x.txt",
-                                 std::string("file:///etc/hostname"),
-                                 "127.0.0.1:" + std::to_string(server.port()) + "/x.txt", std::string("")}) {
+  for (const std::string& url :
+       {"ftp://127.0.0.1:" + std::to_string(server.port()) + "/x.txt", std::string("file:///etc/hostname"),
+        "127.0.0.1:" + std::to_string(server.port()) + "/x.txt", std::string("")}) {
     auto outcome = fetch(url, "x.txt");
     EXPECT_FALSE(outcome) << url;
   }
   EXPECT_TRUE(server.requests().empty());
 
-  server.route("/to-file", [](int c, const auto&) {
-    LocalHttpServer::respond(c, 302, "", "Location: file:///etc/hostname\r\n");
-  });
+  server.route("/to-file",
+               [](int c, const auto&) { LocalHttpServer::respond(c, 302, "", "Location: file:///etc/hostname\r\n"); });
   EXPECT_FALSE(fetch(server.url("/to-file"), "x.txt"));
   EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_TRUE(entries().empty());
@@ -222,14 +224,14 @@ TEST_F(DownloadCommands, AnErrorStatusFailsNamingItAndLeavesNothing) {
   server.route("/chunked-error", [](int c, const auto&) {
     LocalHttpServer::send_all(c, "HTTP/1.1 410 Gone\r\nTransfer-Encoding: chunked\r\n\r\n5\r\ngone!\r\n0\r\n\r\n");
   });
-  for (const auto& c : {Case{"/missing", "HTTP 404"}, Case{"/broken", "HTTP 500"}, Case{"/moved", "HTTP 404"},
-                        Case{"/big-error", "HTTP 503"}, Case{"/chunked-error", "HTTP 410"},
-                        Case{"/endless-error", "HTTP 502"}}) {
+  for (const auto& c :
+       {Case{"/missing", "HTTP 404"}, Case{"/broken", "HTTP 500"}, Case{"/moved", "HTTP 404"},
+        Case{"/big-error", "HTTP 503"}, Case{"/chunked-error", "HTTP 410"}, Case{"/endless-error", "HTTP 502"}}) {
     toasts.clear();
     Settled settled;
     run_command(Command::DownloadFile, host,
-                call_of("download_file", R"({"params":{"url":")" + server.url(c.path) + R"(","filename":"report.pdf"}})",
-                        settled));
+                call_of("download_file",
+                        R"({"params":{"url":")" + server.url(c.path) + R"(","filename":"report.pdf"}})", settled));
     EXPECT_FALSE(settled.resolved) << c.path;
     EXPECT_EQ(settled.payload, c.failure) << c.path;
     EXPECT_TRUE(entries().empty()) << c.path;
@@ -239,8 +241,10 @@ TEST_F(DownloadCommands, AnErrorStatusFailsNamingItAndLeavesNothing) {
 
 TEST_F(DownloadCommands, ABodyCutShortLeavesNothing) {
   const std::string plain = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(50000, 'x');
-  const std::string chunk_cut = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" "186a0\r\n" +
-                                std::string(50000, 'x');  // inside a chunk
+  const std::string chunk_cut =
+      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "186a0\r\n" +
+      std::string(50000, 'x');  // inside a chunk
   for (const std::string& answer : {plain, chunk_cut}) {
     toasts.clear();
     server.route("/cut", [answer](int c, const auto&) { LocalHttpServer::send_all(c, answer); });
@@ -251,7 +255,9 @@ TEST_F(DownloadCommands, ABodyCutShortLeavesNothing) {
   }
   // The same bodies complete are saved.
   server.route("/whole", [](int c, const auto&) {
-    LocalHttpServer::send_all(c, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" "3\r\nabc\r\n0\r\n\r\n");
+    LocalHttpServer::send_all(c,
+                              "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                              "3\r\nabc\r\n0\r\n\r\n");
   });
   auto whole = fetch(server.url("/whole"), "whole.bin");
   ASSERT_TRUE(whole) << whole.failure();
@@ -277,11 +283,12 @@ TEST_F(DownloadCommands, ProgressIsShownAndCancelLeavesNothing) {
   host.show_progress = [seen, &cancel_early](std::string name, std::function<void()> cancel) {
     seen->name = std::move(name);
     seen->cancel = std::move(cancel);
-    return ProgressDisplay{.update = [seen, &cancel_early](std::uint64_t received, std::optional<std::uint64_t> total) {
-                             seen->received = received;
-                             seen->total = total;
-                             if (cancel_early && received >= 100000) seen->cancel();
-                           },
+    return ProgressDisplay{.update =
+                               [seen, &cancel_early](std::uint64_t received, std::optional<std::uint64_t> total) {
+                                 seen->received = received;
+                                 seen->total = total;
+                                 if (cancel_early && received >= 100000) seen->cancel();
+                               },
                            .held = seen};
   };
   std::ofstream(downloads / "slow.bin") << "the user's own file";
@@ -442,8 +449,8 @@ TEST_F(DownloadCommands, AWebViewDownloadThatFailedOrCameShortLeavesNothing) {
     std::optional<std::uint64_t> announced;
     std::uint64_t received;
   };
-  for (const auto& c : {Case{true, std::nullopt, 5}, Case{false, 4000000, 2000000}, Case{false, 5, 9},
-                        Case{true, 5, 5}}) {
+  for (const auto& c :
+       {Case{true, std::nullopt, 5}, Case{false, 4000000, 2000000}, Case{false, 5, 9}, Case{true, 5, 5}}) {
     toasts.clear();
     auto partial = claim_web_download(host, {"big.bin", 200});
     ASSERT_TRUE(partial) << partial.failure();
@@ -498,7 +505,9 @@ TEST_F(DownloadCommands, StalePartialFilesAreRemoved) {
   std::string dead = ".zorvane-download-" + std::to_string(gone) + "-1234.part";
   std::string live = ".zorvane-download-" + std::to_string(getpid()) + "-1234.part";
   std::vector<std::string> stale = {dead, dead + ".wkdownload"};
-  std::vector<std::string> kept = {live, live + ".wkdownload", "report.pdf",
+  std::vector<std::string> kept = {live,
+                                   live + ".wkdownload",
+                                   "report.pdf",
                                    ".zorvane-download-" + std::to_string(gone) + "-1234.part.old",
                                    ".zorvane-download-" + std::to_string(gone) + "-x.part",
                                    "zorvane-download-" + std::to_string(gone) + "-1.part",
@@ -534,14 +543,14 @@ TEST_F(DownloadCommands, DispatchSettlesThePromise) {
   EXPECT_FALSE(settled.resolved);
   EXPECT_EQ(settled.payload,
             "invalid args `params` for command `download_file`: command download_file missing required key params");
-  run_command(Command::DownloadFile, host,
-              call_of("download_file", R"({"params":{"url":5,"filename":"x"}})", settled));
+  run_command(Command::DownloadFile, host, call_of("download_file", R"({"params":{"url":5,"filename":"x"}})", settled));
   EXPECT_FALSE(settled.resolved);
   EXPECT_TRUE(recorded_toasts().empty());  // the body never started
   EXPECT_TRUE(entries().empty());
 
-  run_command(Command::DownloadFileByBinary, host,
-              call_of("download_file_by_binary", R"({"params":{"filename":"b.bin","binary":[104,105]},"x":1})", settled));
+  run_command(
+      Command::DownloadFileByBinary, host,
+      call_of("download_file_by_binary", R"({"params":{"filename":"b.bin","binary":[104,105]},"x":1})", settled));
   EXPECT_TRUE(settled.resolved);
   EXPECT_EQ(settled.payload, "null");
   EXPECT_EQ(read_file(downloads / "b.bin"), "hi");
@@ -557,9 +566,7 @@ TEST_F(DownloadCommands, DispatchSettlesThePromise) {
 TEST_F(DownloadCommands, TheSuccessToastNamesTheSavedFileByAToken) {
   auto saved = std::make_shared<SavedDownloads>();
   std::vector<std::pair<std::string, fs::path>> shown;
-  host.show_saved_message = [&](std::string message, fs::path path) {
-    shown.emplace_back(message, path);
-  };
+  host.show_saved_message = [&](std::string message, fs::path path) { shown.emplace_back(message, path); };
   host.saved_download = [saved](const std::string& token) { return saved->find(token); };
   auto bytes = download_file_by_binary(host, BinaryDownloadParams{"a.txt", {'a'}});
   ASSERT_TRUE(bytes);
@@ -567,7 +574,7 @@ TEST_F(DownloadCommands, TheSuccessToastNamesTheSavedFileByAToken) {
   ASSERT_TRUE(partial);
   ASSERT_TRUE(end_web_download(host, {partial.value(), "b.txt", false, 0, 0}));
   EXPECT_EQ(shown, (std::vector<std::pair<std::string, fs::path>>{{success, downloads / "a.txt"},
-                                                                   {success, downloads / "b.txt"}}));
+                                                                  {success, downloads / "b.txt"}}));
   EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, start}));  // the end toasts went the other way
 
   std::string token = saved->add(downloads / "a.txt");
@@ -579,10 +586,11 @@ TEST_F(DownloadCommands, TheSuccessToastNamesTheSavedFileByAToken) {
     std::string arguments;
     std::string text;
   };
-  for (const auto& c : {Case{R"({"token":"0123"})", "no such download"},
-                        Case{R"({"token":5})", "invalid args for command `show_download`: a string `token` is required"},
-                        Case{R"({"path":"/etc/passwd"})", "invalid args for command `show_download`: a string `token` is required"},
-                        Case{"{", "invalid args for command `show_download`: a string `token` is required"}}) {
+  for (const auto& c :
+       {Case{R"({"token":"0123"})", "no such download"},
+        Case{R"({"token":5})", "invalid args for command `show_download`: a string `token` is required"},
+        Case{R"({"path":"/etc/passwd"})", "invalid args for command `show_download`: a string `token` is required"},
+        Case{"{", "invalid args for command `show_download`: a string `token` is required"}}) {
     Settled settled;
     run_command(Command::ShowDownload, host, call_of("show_download", c.arguments, settled));
     EXPECT_TRUE(settled.done);

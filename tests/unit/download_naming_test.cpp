@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 
 using testing::TempFolder;
 
-void add_file(const TempFolder& folder, const std::string& name) { std::ofstream(folder.path / name) << "x"; }
+void add_file(const TempFolder& folder, const std::string& name) {
+  std::ofstream(folder.path / name) << "x";
+}
 
 TEST(CheckFileOrAppend, NumberedNameTable) {
   struct Case {
@@ -114,8 +116,8 @@ TEST(DownloadFileName, FinalComponentVisibleAndNeverEmpty) {
 }
 
 TEST(DownloadFileName, ControlCharactersAreRefused) {
-  for (std::string requested : {std::string("a\nb.txt"), std::string("a\0b.txt", 7), std::string("tab\t.txt"),
-                                std::string("del\x7f.txt")}) {
+  for (std::string requested :
+       {std::string("a\nb.txt"), std::string("a\0b.txt", 7), std::string("tab\t.txt"), std::string("del\x7f.txt")}) {
     auto name = download_file_name(requested);
     ASSERT_FALSE(name);
     EXPECT_EQ(name.failure(), "the file name contains a control character");
@@ -138,8 +140,8 @@ class LangGuard {
 TEST(GetDownloadMessage, LanguageFromLangAtEveryCall) {
   LangGuard guard;
   const std::vector<std::optional<std::string>> chinese = {"zh_CN.UTF-8", "zh_TW", "zh"};
-  const std::vector<std::optional<std::string>> english = {"en_US.UTF-8", "C", "z", "ZH_CN", "", std::nullopt,
-                                                           "zh\xff\xfe"};
+  const std::vector<std::optional<std::string>> english = {"en_US.UTF-8", "C",         "z", "ZH_CN", "",
+                                                           std::nullopt,  "zh\xff\xfe"};
   for (const auto& lang : chinese) {
     setenv("LANG", lang->c_str(), 1);
     EXPECT_EQ(get_download_message(DownloadMessageKind::Start), "开始下载中~") << *lang;

@@ -12,16 +12,21 @@ namespace {
 const std::string file_prefix = "invalid args `params` for command `download_file`: ";
 const std::string binary_prefix = "invalid args `params` for command `download_file_by_binary`: ";
 
-Outcome<DownloadFileParams> read_file(std::string json) { return read_download_file_params(json); }
-Outcome<BinaryDownloadParams> read_binary(std::string json) { return read_binary_download_params(json); }
+Outcome<DownloadFileParams> read_file(std::string json) {
+  return read_download_file_params(json);
+}
+Outcome<BinaryDownloadParams> read_binary(std::string json) {
+  return read_binary_download_params(json);
+}
 
 TEST(DownloadFileParams, ObjectAndArrayFormsReadAlike) {
-  for (const char* json : {
-           R"({"params":{"url":"http://h/a b?x=1#f","filename":" a.pdf "}})",
-           R"({"params":["http://h/a b?x=1#f"," a.pdf "]})",
-           R"({"other":[1,{"x":null}],"params":{"extra":{"deep":[1,2]},"filename":" a.pdf ","url":"http://h/a b?x=1#f"},"more":true})",
-           " \n{ \"params\" : { \"url\" : \"http://h/a b?x=1#f\" , \"filename\" : \" a.pdf \" } } \n",
-       }) {
+  for (
+      const char* json : {
+          R"({"params":{"url":"http://h/a b?x=1#f","filename":" a.pdf "}})",
+          R"({"params":["http://h/a b?x=1#f"," a.pdf "]})",
+          R"({"other":[1,{"x":null}],"params":{"extra":{"deep":[1,2]},"filename":" a.pdf ","url":"http://h/a b?x=1#f"},"more":true})",
+          " \n{ \"params\" : { \"url\" : \"http://h/a b?x=1#f\" , \"filename\" : \" a.pdf \" } } \n",
+      }) {
     auto params = read_file(json);
     ASSERT_TRUE(params) << json << ": " << params.failure();
     EXPECT_EQ(params.value().url, "http://h/a b?x=1#f");
@@ -80,7 +85,8 @@ TEST(CommandParams, ErrorTexts) {
       {false, R"({"params":{"filename":"f"}})", "missing field `url`"},
       {false, R"({"params":{"url":null,"filename":"f"}})", "invalid type for `url`: null, expected a string"},
       {false, R"({"params":{"url":"u","filename":["f"]}})", "invalid type for `filename`: sequence, expected a string"},
-      {false, R"({"params":{"url":"u","filename":true}})", "invalid type for `filename`: boolean `true`, expected a string"},
+      {false, R"({"params":{"url":"u","filename":true}})",
+       "invalid type for `filename`: boolean `true`, expected a string"},
       {false, R"({"params":{"url":"u","url":"v","filename":"f"}})", "duplicate field `url`"},
       {false, R"({"params":"x"})", "invalid type: string \"x\", expected an object or an array of 2 elements"},
       {false, R"({"params":null})", "invalid type: null, expected an object or an array of 2 elements"},
@@ -91,7 +97,8 @@ TEST(CommandParams, ErrorTexts) {
       {false, R"([{"params":{}}])", "invalid type: sequence, expected an object"},
       {false, R"({"params":{"url":"u","filename":"f"}} x)",
        "invalid JSON at byte 38: The document root must not be followed by other values."},
-      {false, R"({"params":{"url":"u","filename":"f"})", "invalid JSON at byte 36: Missing a comma or '}' after an object member."},
+      {false, R"({"params":{"url":"u","filename":"f"})",
+       "invalid JSON at byte 36: Missing a comma or '}' after an object member."},
       {true, R"({"params":{"filename":"f","binary":[1,256]}})",
        "invalid value: integer `256`, expected a byte (an integer from 0 to 255)"},
       {true, R"({"params":{"filename":"f","binary":[-1]}})",
@@ -128,7 +135,8 @@ TEST(CommandParams, ErrorTexts) {
       {true, R"({"params":{"filename":"f","binary":[1,2,,3]}})", "invalid JSON at byte 40: Invalid value."},
       {true, R"({"params":{"filename":"f","binary":[1,02]}})",
        "invalid JSON at byte 39: Missing a comma or ']' after an array element."},
-      {true, R"({"params":{"filename":"f","binary":[1,2)", "invalid JSON at byte 39: Missing a comma or ']' after an array element."},
+      {true, R"({"params":{"filename":"f","binary":[1,2)",
+       "invalid JSON at byte 39: Missing a comma or ']' after an array element."},
       {true, R"({"params":{"filename":"f","binary":[01]}})",
        "invalid JSON at byte 37: Missing a comma or ']' after an array element."},
   };
@@ -139,7 +147,8 @@ TEST(CommandParams, ErrorTexts) {
 }
 
 TEST(CommandParams, HostileInputGivesAClearError) {
-  std::string deep = R"({"params":{"url":"u","filename":"f"},"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  std::string deep =
+      R"({"params":{"url":"u","filename":"f"},"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
   EXPECT_EQ(read_file(deep).failure(), file_prefix + "recursion limit exceeded");
 
   std::string nul = R"({"params":{"url":"u","filename":"f"}})";
@@ -167,7 +176,8 @@ TEST(CommandParams, TextEndingInsideAUtf8SequenceIsReadWithinItsBuffer) {
     std::string file_text = R"({"params":{"url":")" + cut;
     EXPECT_EQ(read_file(file_text).failure(), file_prefix + "invalid JSON at byte 18: Invalid encoding in string.");
     std::string binary_text = R"({"params":[")" + cut;
-    EXPECT_EQ(read_binary(binary_text).failure(), binary_prefix + "invalid JSON at byte 12: Invalid encoding in string.");
+    EXPECT_EQ(read_binary(binary_text).failure(),
+              binary_prefix + "invalid JSON at byte 12: Invalid encoding in string.");
     std::string key_text = R"({"params":{"filename":"f","binary":[1],")" + cut;
     EXPECT_EQ(read_binary(key_text).failure(), binary_prefix + "invalid JSON at byte 40: Invalid encoding in string.");
   }

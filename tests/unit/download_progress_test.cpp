@@ -12,11 +12,11 @@ TEST(DownloadProgress, TextIsAPercentageOrTheSizeSoFar) {
     std::optional<std::uint64_t> total;
     std::string text;
   };
-  for (const auto& c : {Case{0, 4000000, "0%"}, Case{1999999, 4000000, "49%"}, Case{4000000, 4000000, "100%"},
-                        Case{5000000, 4000000, "100%"},  // more than announced: never above 100
-                        Case{0, 0, "0 bytes"}, Case{999, std::nullopt, "999 bytes"},
-                        Case{850000, std::nullopt, "850 KB"}, Case{3400000, std::nullopt, "3.4 MB"},
-                        Case{12500000000ull, std::nullopt, "12.50 GB"}}) {
+  for (const auto& c :
+       {Case{0, 4000000, "0%"}, Case{1999999, 4000000, "49%"}, Case{4000000, 4000000, "100%"},
+        Case{5000000, 4000000, "100%"},  // more than announced: never above 100
+        Case{0, 0, "0 bytes"}, Case{999, std::nullopt, "999 bytes"}, Case{850000, std::nullopt, "850 KB"},
+        Case{3400000, std::nullopt, "3.4 MB"}, Case{12500000000ull, std::nullopt, "12.50 GB"}}) {
     EXPECT_EQ(download_progress_text(c.received, c.total), c.text) << c.received;
   }
 }

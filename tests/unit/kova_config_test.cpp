@@ -151,9 +151,9 @@ TEST(KovaConfig, ShellSettingsRefuseWhatTheBuildRefuses) {
 }
 
 TEST(KovaConfig, ShellSettingsValuesAndDefaults) {
-  auto settings = parse_shell_settings(
-      R"({"remote_access":[{"domain":"a.org","windows":["kova","other"]},)"
-      R"({"domain":"b.org","windows":[],"shell_api":false}],"tray_icon":{"template":true}})");
+  auto settings =
+      parse_shell_settings(R"({"remote_access":[{"domain":"a.org","windows":["kova","other"]},)"
+                           R"({"domain":"b.org","windows":[],"shell_api":false}],"tray_icon":{"template":true}})");
   ASSERT_TRUE(settings) << settings.failure();
   const auto& rules = settings.value().remote_access;
   ASSERT_EQ(rules.size(), 2u);

@@ -18,7 +18,8 @@ TEST(Menu, EveryShortcutOfTheMenuParses) {
   for (const MenuEntry& entry : menu.submenus[0].entries) {
     std::string accelerator;
     if (const auto* custom = std::get_if<CustomItem>(&entry)) accelerator = custom->accelerator;
-    if (const auto* native = std::get_if<NativeItem>(&entry)) accelerator = native_item_look(*native, "Zorvane").accelerator;
+    if (const auto* native = std::get_if<NativeItem>(&entry))
+      accelerator = native_item_look(*native, "Zorvane").accelerator;
     if (accelerator.empty()) continue;
     auto parsed = parse_accelerator(accelerator);
     EXPECT_TRUE(parsed) << parsed.failure();

@@ -77,14 +77,12 @@ TEST(NavigationRules, PopupsAreSizedFromTheirRequestWithinTheScreen) {
     PopupSize expected;
   };
   const Case cases[] = {
-      {480, 640, 1600, 1000, {480, 640}},
-      {0, 0, 1600, 1000, {500, 600}},     // no size named: the default
-      {480, 0, 1600, 1000, {480, 600}},   // one named
-      {5000, 4000, 1600, 1000, {1552, 952}},  // bounded by the work area less the frame
-      {50, 20, 1600, 1000, {200, 150}},   // at least a usable window
-      {-5, -5, 1600, 1000, {500, 600}},
-      {800, 700, 0, 0, {800, 700}},       // no work area known
-      {500, 600, 300, 100, {252, 52}},    // a tiny screen wins over the minimum
+      {480, 640, 1600, 1000, {480, 640}},    {0, 0, 1600, 1000, {500, 600}},  // no size named: the default
+      {480, 0, 1600, 1000, {480, 600}},                                       // one named
+      {5000, 4000, 1600, 1000, {1552, 952}},                                  // bounded by the work area less the frame
+      {50, 20, 1600, 1000, {200, 150}},                                       // at least a usable window
+      {-5, -5, 1600, 1000, {500, 600}},      {800, 700, 0, 0, {800, 700}},    // no work area known
+      {500, 600, 300, 100, {252, 52}},                                        // a tiny screen wins over the minimum
   };
   for (const auto& c : cases) {
     EXPECT_EQ(popup_size(c.width, c.height, c.area_width, c.area_height), c.expected)

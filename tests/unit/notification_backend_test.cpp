@@ -38,7 +38,8 @@ TEST(NotificationBackend, FollowsGlibsChoice) {
       {"the sandbox not looked at yet", {"", false, std::nullopt, true}, std::nullopt},
       // Facts that cannot change the outcome need not be known.
       {"GTK_USE_PORTAL, nothing else known", {"", true, std::nullopt, std::nullopt}, Backend::portal},
-      {"freedesktop asked for, nothing known", {"freedesktop", false, std::nullopt, std::nullopt},
+      {"freedesktop asked for, nothing known",
+       {"freedesktop", false, std::nullopt, std::nullopt},
        Backend::freedesktop},
   };
   for (const Case& c : cases) EXPECT_EQ(expected_notification_backend(c.facts), c.expected) << c.what;
@@ -46,7 +47,8 @@ TEST(NotificationBackend, FollowsGlibsChoice) {
 
 TEST(NotificationBackend, BodyMarkupIsEscapedExactlyWhenFreedesktopMayCarryIt) {
   EXPECT_EQ(notification_body_for(known(false, false), markup), escaped);
-  EXPECT_EQ(notification_body_for(known(false, false), "a && b <<>> &amp;"), "a &amp;&amp; b &lt;&lt;&gt;&gt; &amp;amp;");
+  EXPECT_EQ(notification_body_for(known(false, false), "a && b <<>> &amp;"),
+            "a &amp;&amp; b &lt;&lt;&gt;&gt; &amp;amp;");
   EXPECT_EQ(notification_body_for(known(false, false), "plain 'text' \"quoted\" é"), "plain 'text' \"quoted\" é");
   EXPECT_EQ(notification_body_for(known(false, true), markup), markup);
   EXPECT_EQ(notification_body_for(known(true, false), markup), markup);

@@ -96,7 +96,11 @@ TEST(ErrorPage, EscapesMarkupAndRepairsBrokenText) {
   EXPECT_EQ(html_escape("<script>alert('x') & \"y\"</script>"),
             "&lt;script&gt;alert(&#39;x&#39;) &amp; &quot;y&quot;&lt;/script&gt;");
   EXPECT_EQ(html_escape("plain 文字"), "plain 文字");
-  EXPECT_EQ(html_escape(std::string("a\xff" "b", 3)), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(html_escape(std::string("a\xff"
+                                    "b",
+                                    3)),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(ErrorPage, HostOfTheAddressOrTheAddressItself) {

@@ -33,9 +33,21 @@ shell::Settings settings_of(std::string profile) {
 
 TEST(ProfileName, LettersDigitsDashAndUnderscoreUpTo32) {
   const std::pair<std::string, bool> cases[] = {
-      {"work", true}, {"Work-2", true}, {"_", true}, {"9", true}, {std::string(32, 'z'), true},
-      {"", false}, {std::string(33, 'z'), false}, {"a b", false}, {"a.b", false}, {"a/b", false},
-      {"..", false}, {"caf\xc3\xa9", false}, {"tab\t", false}, {"a$b", false}, {"a%u", false},
+      {"work", true},
+      {"Work-2", true},
+      {"_", true},
+      {"9", true},
+      {std::string(32, 'z'), true},
+      {"", false},
+      {std::string(33, 'z'), false},
+      {"a b", false},
+      {"a.b", false},
+      {"a/b", false},
+      {"..", false},
+      {"caf\xc3\xa9", false},
+      {"tab\t", false},
+      {"a$b", false},
+      {"a%u", false},
   };
   for (const auto& [name, valid] : cases) EXPECT_EQ(check_profile_name(name).ok(), valid) << name;
 }

@@ -27,8 +27,7 @@ TEST(Sandbox, AForbiddenUserNamespaceNamesTheLikelyCause) {
     int error;
     const char* named;
   };
-  for (auto [error, named] : {Case{ENOSPC, "user.max_user_namespaces"},
-                              Case{EPERM, "kernel.unprivileged_userns_clone"},
+  for (auto [error, named] : {Case{ENOSPC, "user.max_user_namespaces"}, Case{EPERM, "kernel.unprivileged_userns_clone"},
                               Case{EINVAL, "(os error 22)"}}) {
     auto refusal = sandbox_refusal(1000, [error = error] { return error; });
     ASSERT_TRUE(refusal) << error;

@@ -39,22 +39,27 @@ TEST(SitePermissions, OriginsAreSchemeHostAndANonDefaultPort) {
 
 TEST(SitePermissions, TheWrappedSiteIsAskedThenItsRememberedAnswerHolds) {
   PermissionMemory memory;
-  auto first = decide_permission("https://mail.example.com/inbox", "main", start, PermissionKind::notifications, rules, memory);
+  auto first =
+      decide_permission("https://mail.example.com/inbox", "main", start, PermissionKind::notifications, rules, memory);
   EXPECT_EQ(first.verdict, PermissionVerdict::ask);
   EXPECT_EQ(first.origin, "https://mail.example.com");
   EXPECT_EQ(first.asker, "mail.example.com");
 
   memory[{"https://mail.example.com", PermissionKind::notifications}] = PermissionAnswer::allow;
   memory[{"https://mail.example.com", PermissionKind::geolocation}] = PermissionAnswer::block;
-  EXPECT_EQ(decide_permission("https://mail.example.com/", "main", start, PermissionKind::notifications, rules, memory).verdict,
+  EXPECT_EQ(decide_permission("https://mail.example.com/", "main", start, PermissionKind::notifications, rules, memory)
+                .verdict,
             PermissionVerdict::grant);
-  EXPECT_EQ(decide_permission("https://mail.example.com/", "main", start, PermissionKind::geolocation, rules, memory).verdict,
-            PermissionVerdict::refuse);
+  EXPECT_EQ(
+      decide_permission("https://mail.example.com/", "main", start, PermissionKind::geolocation, rules, memory).verdict,
+      PermissionVerdict::refuse);
   // Answers are per kind and per origin: another port or scheme is asked anew.
-  EXPECT_EQ(decide_permission("https://mail.example.com/", "main", start, PermissionKind::camera, rules, memory).verdict,
-            PermissionVerdict::ask);
+  EXPECT_EQ(
+      decide_permission("https://mail.example.com/", "main", start, PermissionKind::camera, rules, memory).verdict,
+      PermissionVerdict::ask);
   EXPECT_EQ(decide_permission("http://mail.example.com:8080/", "main", "http://mail.example.com:8080/",
-                              PermissionKind::notifications, rules, memory).verdict,
+                              PermissionKind::notifications, rules, memory)
+                .verdict,
             PermissionVerdict::ask);
 }
 
@@ -70,11 +75,13 @@ TEST(SitePermissions, PlainHttpPagesAreTheWrappedSitesOnlyWhereItsStartPageIsPla
     }
   }
   EXPECT_EQ(decide_permission("http://mail.example.com/", "main", "http://mail.example.com/", PermissionKind::camera,
-                              rules, memory).verdict,
+                              rules, memory)
+                .verdict,
             PermissionVerdict::grant);
   // An https page is the site's on a plain-http start page too.
   EXPECT_EQ(decide_permission("https://mail.example.com/", "main", "http://mail.example.com/",
-                              PermissionKind::geolocation, rules, memory).verdict,
+                              PermissionKind::geolocation, rules, memory)
+                .verdict,
             PermissionVerdict::ask);
   // Notification answers for plain-http origins reach the web view only on such a site.
   PermissionMemory notifications{{{"http://mail.example.com", PermissionKind::notifications}, PermissionAnswer::allow}};
@@ -117,8 +124,9 @@ TEST(SitePermissions, OtherSitesAreRefusedWithoutAsking) {
         << url;
   }
   // The wrapped site in a window its rule does not list.
-  EXPECT_EQ(decide_permission("https://mail.example.com/", "other", start, PermissionKind::notifications, rules, {}).verdict,
-            PermissionVerdict::refuse);
+  EXPECT_EQ(
+      decide_permission("https://mail.example.com/", "other", start, PermissionKind::notifications, rules, {}).verdict,
+      PermissionVerdict::refuse);
 }
 
 TEST(SitePermissions, OnlyTheWrappedSiteIsAllowedNotificationsBeforeAnyPageLoads) {
@@ -140,14 +148,16 @@ TEST(SitePermissions, PromptSaysWhoWantsWhat) {
   EXPECT_EQ(permission_prompt_text("mail.example.com", PermissionKind::notifications),
             "mail.example.com wants to show notifications");
   EXPECT_EQ(permission_prompt_text("h", PermissionKind::geolocation), "h wants to know your location");
-  EXPECT_EQ(permission_prompt_text("h", PermissionKind::camera_and_microphone), "h wants to use your camera and microphone");
+  EXPECT_EQ(permission_prompt_text("h", PermissionKind::camera_and_microphone),
+            "h wants to use your camera and microphone");
   EXPECT_EQ(permission_prompt_text("h", PermissionKind::screen_sharing), "h wants to share your screen");
 }
 
 TEST(SitePermissions, TheFileRoundTripsEveryKindAndAnswer) {
   PermissionMemory memory;
-  for (auto kind : {PermissionKind::notifications, PermissionKind::geolocation, PermissionKind::camera,
-                    PermissionKind::microphone, PermissionKind::camera_and_microphone, PermissionKind::screen_sharing}) {
+  for (auto kind :
+       {PermissionKind::notifications, PermissionKind::geolocation, PermissionKind::camera, PermissionKind::microphone,
+        PermissionKind::camera_and_microphone, PermissionKind::screen_sharing}) {
     memory[{"https://a.example", kind}] = PermissionAnswer::allow;
     memory[{"http://127.0.0.1:47391", kind}] = PermissionAnswer::block;
   }
@@ -159,8 +169,8 @@ TEST(SitePermissions, UnreadableLinesAreSkippedAndTheLaterAnswerWins) {
   std::string text =
       "# a note\r\n"
       "allow notifications https://a.example\r\n"
-      "allow notifications https://a.example/path\n"       // not an origin
-      "allow notifications https://A.example\n"            // not as written by the program
+      "allow notifications https://a.example/path\n"  // not an origin
+      "allow notifications https://A.example\n"       // not as written by the program
       "maybe notifications https://b.example\n"
       "allow teleport https://b.example\n"
       "allow notifications file:///x\n"
@@ -168,8 +178,8 @@ TEST(SitePermissions, UnreadableLinesAreSkippedAndTheLaterAnswerWins) {
       "allow notifications https://b.example trailing\n"
       "allow notifications\n"
       "allow\n"
-      "\n"
-      + std::string("allow geolocation https://c.example\0\xff\n", 38) +
+      "\n" +
+      std::string("allow geolocation https://c.example\0\xff\n", 38) +
       "block notifications https://a.example\n"
       "allow camera https://a.example";  // no final newline
   PermissionMemory expected{{{"https://a.example", PermissionKind::notifications}, PermissionAnswer::block},
@@ -180,7 +190,8 @@ TEST(SitePermissions, UnreadableLinesAreSkippedAndTheLaterAnswerWins) {
 TEST(SitePermissions, DecodingAnyBytesNeverFails) {
   std::string bytes;
   for (int i = 0; i < 4096; ++i) bytes.push_back(static_cast<char>((i * 7919 + 13) % 256));
-  for (std::size_t cut = 0; cut < bytes.size(); cut += 97) (void)decode_permissions(std::string_view(bytes).substr(cut));
+  for (std::size_t cut = 0; cut < bytes.size(); cut += 97)
+    (void)decode_permissions(std::string_view(bytes).substr(cut));
   SUCCEED();
 }
 

@@ -35,8 +35,9 @@ TEST(TrayMenu, LayoutHasTheItemsWithTheirState) {
   Variant hidden(tray_menu_layout(TrayMenuState{}, "App", 1, tray_menu_root, 0));
   EXPECT_EQ(hidden.text(), "(1, (0, {'children-display': <'submenu'>}, []))");
   Variant item(tray_menu_item_properties(TrayMenuState{}, "App", tray_item_start_at_login));
-  EXPECT_EQ(item.text(), "{'label': <'Start at Login'>, 'toggle-type': <'checkmark'>, 'toggle-state': <0>, "
-                         "'enabled': <false>}");
+  EXPECT_EQ(item.text(),
+            "{'label': <'Start at Login'>, 'toggle-type': <'checkmark'>, 'toggle-state': <0>, "
+            "'enabled': <false>}");
   Variant show(tray_menu_item_properties(TrayMenuState{}, "App", tray_item_toggle_window));
   EXPECT_EQ(show.text(), "{'label': <'Show App'>}");
   EXPECT_EQ(tray_menu_layout(state, "App", 1, 99, -1), nullptr);

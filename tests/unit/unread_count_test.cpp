@@ -63,8 +63,8 @@ TEST(ApiUnreadBadge, TakesWholeNumbersAndTheFlag) {
   ASSERT_TRUE(flag);
   EXPECT_TRUE(flag->shown());
   EXPECT_EQ(flag->count, 0u);
-  for (std::string_view bad : {"-1", "1.5", "1e3", " 3", "3 ", "03", "x", "18446744073709551616",
-                               "99999999999999999999999"}) {
+  for (std::string_view bad :
+       {"-1", "1.5", "1e3", " 3", "3 ", "03", "x", "18446744073709551616", "99999999999999999999999"}) {
     EXPECT_EQ(api_unread_badge(bad), std::nullopt) << bad;
   }
 }

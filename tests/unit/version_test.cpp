@@ -24,9 +24,26 @@ TEST(Version, ReadsMajorMinorPatchWithOptionalParts) {
 }
 
 TEST(Version, RefusesAnythingElseWithTheVersionInTheText) {
-  for (const char* text : {"", "1", "1.0", "1.0.0.0", "v1.0.0", " 1.0.0", "1.0.0 ", "01.0.0", "1.00.0", "1.0.-1",
-                           "1..0", "1.0.0-", "1.0.0+", "1.0.0-beta..1", "1.0.0-01", "1.0.0-beta_1", "1.0.0+bu ild",
-                           "18446744073709551616.0.0", "1.x.0", "1.0.0-+b"}) {
+  for (const char* text : {"",
+                           "1",
+                           "1.0",
+                           "1.0.0.0",
+                           "v1.0.0",
+                           " 1.0.0",
+                           "1.0.0 ",
+                           "01.0.0",
+                           "1.00.0",
+                           "1.0.-1",
+                           "1..0",
+                           "1.0.0-",
+                           "1.0.0+",
+                           "1.0.0-beta..1",
+                           "1.0.0-01",
+                           "1.0.0-beta_1",
+                           "1.0.0+bu ild",
+                           "18446744073709551616.0.0",
+                           "1.x.0",
+                           "1.0.0-+b"}) {
     auto version = parse_version(text);
     EXPECT_FALSE(version) << text;
     if (!version) {

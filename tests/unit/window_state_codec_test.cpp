@@ -69,7 +69,9 @@ TEST(WindowStateCodec, LengthsRunningPastTheEndAreRejected) {
 }
 
 TEST(WindowStateCodec, ALabelThatIsNotUtf8RejectsTheFile) {
-  EXPECT_FALSE(decode_window_state(file(1, entry("ko\xff" "a", 800, 600, 10, 10))));
+  EXPECT_FALSE(decode_window_state(file(1, entry("ko\xff"
+                                                 "a",
+                                                 800, 600, 10, 10))));
   EXPECT_FALSE(decode_window_state(file(1, entry("\xc3", 800, 600, 10, 10))));  // cut sequence
 }
 

@@ -166,10 +166,11 @@ TEST(WindowStateRefresh, KeepsTheOldPositionWhenTheNewOneIsNotStrictlyInsideItsS
     std::optional<Screen> screen;
   };
   const Screen left{{0, 0, 1600, 1000}, 1.0};
-  for (const auto& [position, screen] : std::vector<Case>{{{0, 50}, left},            // left edge
-                                                          {{50, 0}, left},            // top edge
-                                                          {{1700, 100}, left},        // off its screen
-                                                          {{100, 100}, std::nullopt}  // no screen
+  for (const auto& [position, screen] : std::vector<Case>{
+           {{0, 50}, left},            // left edge
+           {{50, 0}, left},            // top edge
+           {{1700, 100}, left},        // off its screen
+           {{100, 100}, std::nullopt}  // no screen
        }) {
     FakeWindow window;
     window.position = position;

@@ -57,8 +57,8 @@ std::string protocol_names_json() {
   std::string json = "{\"global\":" + text(protocol::global) + ",\"flag_true\":" + text(protocol::flag_true) +
                      ",\"flag_false\":" + text(protocol::flag_false);
   for (const auto& facility : protocol::facilities) {
-    json += "," + text(facility.message) + ":{\"message\":" + text(facility.message) + ",\"method\":" +
-            text(facility.method) + "}";
+    json += "," + text(facility.message) + ":{\"message\":" + text(facility.message) +
+            ",\"method\":" + text(facility.method) + "}";
   }
   return json + "}";
 }
