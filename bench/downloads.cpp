@@ -51,6 +51,9 @@ int fetch(const std::string& url, const std::string& folder) {
   zorvane::DownloadHost host{
       .show_message = [](std::string) {},
       .download_dir = [folder] { return std::optional<std::filesystem::path>(folder); },
+      .show_progress = {},
+      .show_saved_message = {},
+      .saved_download = {},
   };
   long idle_kib = status_kib("VmRSS:");
   auto start = Clock::now();

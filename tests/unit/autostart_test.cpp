@@ -3,7 +3,7 @@
 #include <fstream>
 #include <map>
 
-#include "../support/env_lookup.h"
+#include "../support/env_of.h"
 #include "../support/temp_folder.h"
 #include "core/autostart.h"
 

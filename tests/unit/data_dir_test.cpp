@@ -10,7 +10,6 @@
 #include "../support/env_of.h"
 #include "../support/temp_folder.h"
 #include "core/data_dir.h"
-#include "../support/env_lookup.h"
 
 namespace zorvane {
 namespace {

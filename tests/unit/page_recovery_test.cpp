@@ -177,22 +177,24 @@ TEST(ErrorPage, ButtonsReasonsAndHintFollowTheProblem) {
   certificate.address = "https://app.example.com/";
   certificate.tls_flags = G_TLS_CERTIFICATE_EXPIRED;
   certificate.offer_back = true;
-  testing::TextLanguage in_chinese("zh_CN");
-  html = render_error_page(certificate);
-  EXPECT_NE(html.find("lang=\"zh\""), std::string::npos);
-  // A warning of its own look, with Back as the focused action and Try again a plain button.
-  EXPECT_NE(html.find("<body class=\"warning\">"), std::string::npos);
-  EXPECT_NE(html.find("<button type=\"button\" class=\"primary\" autofocus onclick=\"history.back()\">返回</button>"),
-            std::string::npos);
-  EXPECT_NE(html.find("<button type=\"button\" onclick=\"location.reload()\">重试</button>"), std::string::npos);
-  EXPECT_EQ(html.find("autofocus"), html.rfind("autofocus"));
-  EXPECT_NE(html.find("<li>该网站的证书已过期。</li>"), std::string::npos);
-  EXPECT_EQ(html.find("此页面会自动重试"), std::string::npos);  // a certificate is not retried by itself
-  EXPECT_EQ(html.find("class=\"unsafe\""), std::string::npos);
+  {
+    testing::TextLanguage in_chinese("zh_CN");
+    html = render_error_page(certificate);
+    EXPECT_NE(html.find("lang=\"zh\""), std::string::npos);
+    // A warning of its own look, with Back as the focused action and Try again a plain button.
+    EXPECT_NE(html.find("<body class=\"warning\">"), std::string::npos);
+    EXPECT_NE(html.find("<button type=\"button\" class=\"primary\" autofocus onclick=\"history.back()\">返回</button>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<button type=\"button\" onclick=\"location.reload()\">重试</button>"), std::string::npos);
+    EXPECT_EQ(html.find("autofocus"), html.rfind("autofocus"));
+    EXPECT_NE(html.find("<li>该网站的证书已过期。</li>"), std::string::npos);
+    EXPECT_EQ(html.find("此页面会自动重试"), std::string::npos);  // a certificate is not retried by itself
+    EXPECT_EQ(html.find("class=\"unsafe\""), std::string::npos);
+  }
 
   // With no page behind, the page says there is no safe way on, and nothing is focused.
   certificate.offer_back = false;
-  html = render_error_page(certificate, false);
+  html = render_error_page(certificate);
   EXPECT_NE(html.find("<p class=\"unsafe\">This site can&#39;t be opened safely.</p>"), std::string::npos);
   EXPECT_EQ(html.find("history.back()"), std::string::npos);
   EXPECT_EQ(html.find("autofocus"), std::string::npos);
