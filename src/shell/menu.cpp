@@ -19,6 +19,9 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+// C++20 deduces this by itself; the guide is for tools that read the code as clang 14 does.
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 struct ItemAction {
   // Weak: the window owns its menu, and the application owns its windows.

@@ -192,9 +192,11 @@ void settle(std::unique_ptr<PendingCall> pending, bool resolved, const char* pay
   if (resolved) {
     g_autoptr(JSCValue) value = jsc_value_new_from_json(context, payload);
     if (value == nullptr) value = jsc_value_new_null(context);
-    g_autoptr(JSCValue) ignored = jsc_value_function_call(pending->resolve, JSC_TYPE_VALUE, value, G_TYPE_NONE);
+    [[maybe_unused]] g_autoptr(JSCValue) ignored =
+        jsc_value_function_call(pending->resolve, JSC_TYPE_VALUE, value, G_TYPE_NONE);
   } else {
-    g_autoptr(JSCValue) ignored = jsc_value_function_call(pending->reject, G_TYPE_STRING, payload, G_TYPE_NONE);
+    [[maybe_unused]] g_autoptr(JSCValue) ignored =
+        jsc_value_function_call(pending->reject, G_TYPE_STRING, payload, G_TYPE_NONE);
   }
   if (jsc_context_get_exception(context) != nullptr) jsc_context_clear_exception(context);
 }
@@ -265,7 +267,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_autoptr(JSCValue) install = jsc_context_evaluate(context, install_source, -1);
   g_autoptr(JSCValue) names = jsc_value_new_from_json(context, extension->names_json.c_str());
   if (install != nullptr && jsc_value_is_function(install) && names != nullptr) {
-    g_autoptr(JSCValue) ignored =
+    [[maybe_unused]] g_autoptr(JSCValue) ignored =
         jsc_value_function_call(install, JSC_TYPE_VALUE, send, JSC_TYPE_VALUE, names, G_TYPE_NONE);
   }
   if (JSCException* exception = jsc_context_get_exception(context)) {
