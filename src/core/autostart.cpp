@@ -1,5 +1,7 @@
 #include "core/autostart.h"
 
+#include "core/desktop_entry.h"
+
 #include <cerrno>
 #include <cstdio>
 
@@ -8,52 +10,10 @@
 #include "util/i18n.h"
 
 namespace zorvane {
-namespace {
-
-// A desktop entry's string value: the escapes of the format itself.
-std::string entry_string(std::string_view text) {
-  std::string escaped;
-  for (char c : text) {
-    switch (c) {
-      case '\\': escaped += "\\\\"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\t': escaped += "\\t"; break;
-      case '\r': escaped += "\\r"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
-}
-
-bool plain_exec_character(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
-         c == '-' || c == '_' || c == '+' || c == ',' || c == ':' || c == '@' || c == '=';
-}
-
-}  // namespace
-
 std::optional<std::filesystem::path> autostart_file(const EnvLookup& env, std::string_view application_id) {
   auto config = config_dir(env);
   if (!config) return std::nullopt;
   return *config / "autostart" / (std::string(application_id) + ".desktop");
-}
-
-std::string desktop_exec_argument(std::string_view argument) {
-  std::string quoted;
-  bool plain = !argument.empty();
-  for (char c : argument) {
-    if (c == '%') {
-      quoted += "%%";
-      continue;
-    }
-    if (!plain_exec_character(c)) plain = false;
-    // Inside double quotes, these four take a backslash.
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  if (!plain) quoted = "\"" + quoted + "\"";
-  // The Exec value is itself a string value, whose backslashes are escaped once more.
-  return entry_string(quoted);
 }
 
 std::string autostart_entry(std::string_view product_name, std::string_view application_id,
@@ -61,10 +21,10 @@ std::string autostart_entry(std::string_view product_name, std::string_view appl
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=" +
-         entry_string(product_name) +
+         desktop_entry_value(product_name) +
          "\n"
          "Icon=" +
-         entry_string(application_id) +
+         desktop_entry_value(application_id) +
          "\n"
          "Exec=" +
          desktop_exec_argument(program.string()) + " " + std::string(start_hidden_option) +

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/desktop_entry.h"
 #include "core/user_dirs.h"
 #include "util/outcome.h"
 
@@ -18,10 +19,6 @@ inline constexpr std::string_view start_hidden_option = "--hidden";
 // <config folder>/autostart/<application id>.desktop: the name of the installed desktop file,
 // so the desktop takes it for the same app. Nothing without a configuration folder.
 std::optional<std::filesystem::path> autostart_file(const EnvLookup& env, std::string_view application_id);
-
-// One argument of a desktop entry's Exec line: quoted when it holds anything but plain
-// characters, with the quoting's and the entry's own escapes, and '%' doubled.
-std::string desktop_exec_argument(std::string_view argument);
 
 // The entry: the app's name and icon, `program` started with start_hidden_option.
 std::string autostart_entry(std::string_view product_name, std::string_view application_id,

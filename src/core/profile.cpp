@@ -1,5 +1,7 @@
 #include "core/profile.h"
 
+#include "core/desktop_entry.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -22,43 +24,6 @@ bool is_name_char(char c) {
 std::optional<fs::path> folder_under(const std::optional<fs::path>& base, const shell::Settings& settings) {
   if (!base) return std::nullopt;
   return *base / profile_folder_name(settings);
-}
-
-// A desktop entry value is one line: its own escapes for the backslash and control characters.
-std::string desktop_value(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-// One argument of an Exec line: bare when it holds only plain characters, else quoted with the
-// quoting's own escapes; a literal "%" is "%%" either way.
-std::string exec_argument(std::string_view argument) {
-  bool plain = !argument.empty();
-  for (char c : argument) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              std::string_view("/._+-").find(c) != std::string_view::npos;
-    plain = plain && ok;
-  }
-  std::string out = plain ? "" : "\"";
-  for (char c : argument) {
-    if (c == '%') {
-      out += "%%";
-      continue;
-    }
-    if (!plain && std::string_view("\"`$\\").find(c) != std::string_view::npos) out += '\\';
-    out += c;
-  }
-  if (!plain) out += '"';
-  return out;
 }
 
 }  // namespace
@@ -111,14 +76,14 @@ std::optional<fs::path> profile_launcher_file(const EnvLookup& env, const shell:
 }
 
 std::string profile_launcher_entry(const shell::Settings& settings, std::string_view program) {
-  std::string exec = exec_argument(program) + " --profile " + exec_argument(settings.profile) + " %u";
+  std::string exec = desktop_exec_argument(program) + " --profile " + desktop_exec_argument(settings.profile) + " %u";
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=" +
-         desktop_value(profile_display_name(settings)) +
+         desktop_entry_value(profile_display_name(settings)) +
          "\n"
          "Exec=" +
-         desktop_value(exec) +
+         exec +
          "\n"
          "Icon=" +
          settings.application_id +
