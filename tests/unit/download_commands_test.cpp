@@ -316,7 +316,7 @@ TEST_F(DownloadCommands, ProgressIsShownAndCancelLeavesNothing) {
   ASSERT_FALSE(stalled);
   EXPECT_EQ(stalled.failure(), "cancelled");
   EXPECT_EQ(entries(), std::vector<std::string>{"slow.bin"});
-  EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, failure}));
+  EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, "Download cancelled"}));
 
   cancel_early = false;
   auto whole = fetch(server.url("/slow"), "slow.bin");
