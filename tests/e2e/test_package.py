@@ -23,6 +23,8 @@ FILES = {
     f"usr/lib/{APP_ID}/webext/zorvane-webext.so",
     f"usr/share/applications/{APP_ID}.desktop",
     f"usr/share/metainfo/{APP_ID}.metainfo.xml",
+    # The program's translations: every app has the same text domain, so each keeps its own.
+    f"usr/share/{APP_ID}/locale/zh_CN/LC_MESSAGES/zorvane.mo",
 } | {f"usr/share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in ICON_SIZES}
 
 

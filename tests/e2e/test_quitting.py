@@ -31,8 +31,17 @@ class HeldBus:
         threading.Thread(target=self._serve, daemon=True).start()
 
     def _serve(self):
-        client, _ = self.listener.accept()
-        self.entered.set()
+        # Every connection is held: GTK's accessibility bridge makes one of its own before the
+        # application registers on the bus.
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            self.entered.set()
+            threading.Thread(target=self._relay, args=(client,), daemon=True).start()
+
+    def _relay(self, client):
         self.opened.wait()
         bus = socket.socket(socket.AF_UNIX)
         bus.connect(self.target)

@@ -22,6 +22,7 @@ _BOX = re.compile(r"\((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)")
 class Weston:
     def __init__(self, backend="headless", x_display=None, width=1600, height=1000):
         self.backend = backend
+        self.x_display = x_display
         self.runtime = tempfile.mkdtemp(prefix="zorvane-wayland-")  # private (0700), as XDG_RUNTIME_DIR must be
         self.log_path = os.path.join(self.runtime, "weston.log")
         self._log = open(self.log_path, "wb")
@@ -90,6 +91,10 @@ class Weston:
             return wait_until(seen, timeout, interval=0.2, message=message)
         except AssertionError as error:
             raise AssertionError(f"{error}; the compositor shows {last}") from None
+
+    def pids(self):
+        """What stays between the class's cases: the compositor, and the X display it runs in."""
+        return [self.process.pid] + (self.x_display.pids() if self.x_display else [])
 
     def close(self):
         if self.process.poll() is None:

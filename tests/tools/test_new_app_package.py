@@ -72,7 +72,7 @@ class PackageTest(unittest.TestCase):
                 pixel = icon.convert("RGBA").getpixel((256, 256))
                 self.assertTrue(all(abs(a - b) <= 12 for a, b in zip(pixel, GREEN)), pixel)
 
-            self.check_installed_program(os.path.join(unpacked, "usr", "bin", "localhost.app"), site, work)
+            self.check_installed_program(os.path.join(unpacked, "usr", "bin", identifier), site, work)
 
     def check_installed_program(self, program, site, work):
         display = harness.Display()
