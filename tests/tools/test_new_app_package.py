@@ -16,10 +16,10 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import harness  # noqa: E402  (the display the installed program is started on)
 
 # The site's page: an ad request to another host (127.0.0.1 beside localhost) that EasyList
-# blocks, and a report of the injected style.
+# blocks by its path alone (its line "/js/flyad.js"), and a report of the injected style.
 PAGE = b"""<!doctype html><html><head><link rel="manifest" href="/m.json"><script>
 addEventListener('load', () => fetch('/seen/' + getComputedStyle(document.body).backgroundColor.replace(/ /g, '')));
-</script></head><body><img src="http://127.0.0.1:PORT/adsbygoogle.js"></body></html>"""
+</script></head><body><script src="http://127.0.0.1:PORT/js/flyad.js"></script></body></html>"""
 
 GREEN = (30, 160, 60)
 
@@ -31,7 +31,7 @@ class PackageTest(unittest.TestCase):
             "/m.json": ("application/manifest+json",
                         json.dumps({"icons": [{"src": "/icon.png", "sizes": "256x256"}]}).encode()),
             "/icon.png": ("image/png", png(GREEN, 256)),
-            "/adsbygoogle.js": ("text/javascript", b""),
+            "/js/flyad.js": ("text/javascript", b""),
         }
         with tempfile.TemporaryDirectory() as work, Site(files) as site:
             address = site.address.replace("127.0.0.1", "localhost")
@@ -90,7 +90,7 @@ class PackageTest(unittest.TestCase):
             process.terminate()
             process.wait(15)
         self.assertIn("/seen/rgb(1,2,3)", site.requested)
-        self.assertNotIn("/adsbygoogle.js", site.requested)
+        self.assertNotIn("/js/flyad.js", site.requested)
 
 
 if __name__ == "__main__":
