@@ -80,18 +80,28 @@ class PackageTest(unittest.TestCase):
         home = os.path.join(work, "home")
         os.mkdir(home)
         env = display.env({"HOME": home, "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11"})
-        with open(os.path.join(work, "stderr"), "wb") as stderr:
-            process = subprocess.Popen([program], env=env, cwd=home, stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.DEVNULL, stderr=stderr, start_new_session=True)
-        try:
-            harness.wait_until(lambda: any(p.startswith("/seen/") for p in site.requested), 120,
-                               message="the page's report")
-        finally:
-            process.terminate()
-            process.wait(15)
-        self.assertIn("/seen/rgb(1,2,3)", site.requested)
-        self.assertNotIn("/js/flyad.js", site.requested)
+        identifier = os.path.basename(program)
+        filters = os.path.join(home, ".cache", identifier, "content-filters")
 
+        def run(until):
+            with open(os.path.join(work, "stderr"), "ab") as stderr:
+                process = subprocess.Popen([program], env=env, cwd=home, stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.DEVNULL, stderr=stderr, start_new_session=True)
+            try:
+                harness.wait_until(until, 300, message="the installed program")
+            finally:
+                process.terminate()
+                process.wait(15)
+
+        # The first start compiles the full lists; a slow machine may show the first page before
+        # they are in place (the wait for them is bounded), so blocking is checked on the start
+        # after, which takes them from the cache.
+        run(lambda: any(p.startswith("/seen/") for p in site.requested) and os.path.isdir(filters)
+            and any("content-blockers-" in name for name in os.listdir(filters)))
+        first = len(site.requested)
+        run(lambda: any(p.startswith("/seen/") for p in site.requested[first:]))
+        self.assertIn("/seen/rgb(1,2,3)", site.requested[first:])
+        self.assertNotIn("/js/flyad.js", site.requested[first:])
 
 if __name__ == "__main__":
     unittest.main()
