@@ -328,8 +328,18 @@ class App:
         return tuple(int(v) for v in out.split("=", 1)[1].split(",")) if "=" in out else (0, 0, 0, 0)
 
     def click_close_button(self, window=None):
-        """A click on the title bar's last button (openbox's layout NLIMC ends with Close)."""
-        x, y, width, _ = self.geometry(window)
+        """A click on the title bar's last button (openbox's layout NLIMC ends with Close).
+        A window coming back from minimised may first show where the window manager put it and
+        move to its own place a moment later, so the click waits until the window stays put."""
+        places = [self.geometry(window)]
+
+        def settled():
+            time.sleep(0.1)
+            places.append(self.geometry(window))
+            return places[-1] == places[-2]
+
+        wait_until(settled, 5, message="the window to stay put")
+        x, y, width, _ = places[-1]
         _, right, top, _ = self.frame_extents(window)
         self.display.run("xdotool", "mousemove", str(x + width + right - 10), str(y - top + 10), "click", "1")
 

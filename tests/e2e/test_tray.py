@@ -82,16 +82,30 @@ class TrayTest(harness.AppTest):
 
     def test_closing_hides_to_the_tray_until_the_tray_goes(self):
         app = self.start()
-        app.window()
+        window = app.window()
         self.wait_report("loaded")
         self.registered()
         app.click_close_button()
         self.wait_states(app, [], "closed to the tray")
         self.assertTrue(app.alive())
 
-        # The host leaves: the hidden window comes back, minimised.
+        # The host leaves: the hidden window comes back, minimised, and closing minimises.
         self.tray.request("host off")
         self.wait_states(app, ["Iconic"], "back, minimised, without a host")
+        self.display.run("xdotool", "windowactivate", "--sync", window, check=False)
+        self.wait_states(app, ["Normal"], "shown by the user")
+        app.click_close_button()
+        self.wait_states(app, ["Iconic"], "minimised on close without a host")
+
+        # The host comes back: closing hides again; then the whole tray goes away.
+        self.tray.request("host on")
+        time.sleep(0.5)
+        self.display.run("xdotool", "windowactivate", "--sync", window, check=False)
+        self.wait_states(app, ["Normal"], "shown again")
+        app.click_close_button()
+        self.wait_states(app, [], "closed to the tray again")
+        self.tray.close()
+        self.wait_states(app, ["Iconic"], "back, minimised, once the watcher left")
         self.assertTrue(app.alive())
 
     def test_without_a_watcher_or_with_the_tray_off_closing_minimises(self):
