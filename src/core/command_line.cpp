@@ -3,23 +3,25 @@
 #include <glib.h>
 
 #include "core/profile.h"
+#include "util/i18n.h"
 
 namespace zorvane {
 namespace {
 
-// The texts a user sees on the terminal, in one place.
+// The texts a user sees on the terminal, in one place; the option parser translates those
+// of the table itself.
 constexpr const char* summary_text =
-    "ADDRESS, an address of the app's site, opens in the app's window (in the running app, when there "
-    "is one); another web address goes to the default browser.";
-constexpr const char* help_option_text = "Show the options and leave";
-constexpr const char* version_option_text = "Show the product name and version and leave";
+    N_("ADDRESS, an address of the app's site, opens in the app's window (in the running app, when there "
+    "is one); another web address goes to the default browser.");
+constexpr const char* help_option_text = N_("Show the options and leave");
+constexpr const char* version_option_text = N_("Show the product name and version and leave");
 constexpr const char* profile_option_text =
-    "Run with the profile NAME: its own sign-ins, storage, permissions and window, beside the other profiles";
-constexpr const char* remove_profile_option_text = "Remove the profile NAME: its launcher entry and all its data";
+    N_("Run with the profile NAME: its own sign-ins, storage, permissions and window, beside the other profiles");
+constexpr const char* remove_profile_option_text = N_("Remove the profile NAME: its launcher entry and all its data");
 constexpr const char* hidden_option_text =
-    "Start with the window hidden in the tray (minimised where there is no tray)";
-constexpr const char* autostart_option_text = "Turn start at login on or off, then leave";
-constexpr const char* one_address_text = "only one address can be opened at a time";
+    N_("Start with the window hidden in the tray (minimised where there is no tray)");
+constexpr const char* autostart_option_text = N_("Turn start at login on or off, then leave");
+constexpr const char* one_address_text = N_("only one address can be opened at a time");
 
 // The usage line: the help's first paragraph on one line ("Usage: zorvane [OPTION…] [ADDRESS]").
 std::string usage_line(GOptionContext* context) {
@@ -42,15 +44,17 @@ Outcome<AddressPlace> place_of_address(std::string_view address, std::span<const
   std::string text(address);
   g_autoptr(GUri) uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
   if (uri == nullptr) {
-    return Failure{"\"" + text + "\" is not an address: give an http or https address"};
+    return Failure{printf_text(_("\"%s\" is not an address: give an http or https address"), text.c_str())};
   }
   g_autofree gchar* scheme = g_ascii_strdown(g_uri_get_scheme(uri), -1);
   std::string_view kind = scheme;
   if (kind != "http" && kind != "https") {
-    return Failure{"\"" + text + "\" is not opened: only http and https addresses are"};
+    return Failure{printf_text(_("\"%s\" is not opened: only http and https addresses are"), text.c_str())};
   }
   const char* host = g_uri_get_host(uri);
-  if (host == nullptr || *host == '\0') return Failure{"\"" + text + "\" is not opened: a web address needs a host"};
+  if (host == nullptr || *host == '\0') {
+    return Failure{printf_text(_("\"%s\" is not opened: a web address needs a host"), text.c_str())};
+  }
   // Host names are the same in any case; the web view loads them in lower case, as the
   // remote access rule then sees them.
   for (const auto& rule : rules) {
@@ -81,10 +85,11 @@ Outcome<StartAction> read_command_line(std::vector<std::string> arguments, std::
       {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
   };
   g_autoptr(GOptionContext) context = g_option_context_new("[ADDRESS]");
+  g_option_context_set_translation_domain(context, GETTEXT_PACKAGE);
   g_option_context_set_summary(context, summary_text);
   // GLib's own --help would print and end the process; ours is an option of the table.
   g_option_context_set_help_enabled(context, FALSE);
-  g_option_context_add_main_entries(context, entries, nullptr);
+  g_option_context_add_main_entries(context, entries, GETTEXT_PACKAGE);
 
   std::vector<gchar*> strv;
   for (auto& argument : arguments) strv.push_back(argument.data());
@@ -107,7 +112,7 @@ Outcome<StartAction> read_command_line(std::vector<std::string> arguments, std::
   if (autostart) {
     std::string_view value = autostart;
     if (value != "on" && value != "off")
-      return Failure{"--autostart takes on or off, not \"" + std::string(value) + "\""};
+      return Failure{printf_text(_("--autostart takes on or off, not \"%s\""), autostart)};
     return StartAction{SetStartAtLogin{value == "on"}};
   }
   RunApp run;
@@ -117,7 +122,7 @@ Outcome<StartAction> read_command_line(std::vector<std::string> arguments, std::
     run.profile = profile;
   }
   guint count = rest ? g_strv_length(rest) : 0;
-  if (count > 1) return Failure{one_address_text};
+  if (count > 1) return Failure{_(one_address_text)};
   if (count == 1) {
     auto place = place_of_address(rest[0], rules);
     if (!place) return Failure{place.failure()};

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "util/i18n.h"
 #include "util/small_file.h"
 
 namespace zorvane {
@@ -32,7 +33,8 @@ Outcome<> check_profile_name(std::string_view name) {
   bool valid = !name.empty() && name.size() <= longest_profile_name;
   for (char c : name) valid = valid && is_name_char(c);
   if (valid) return {};
-  return Failure{"\"" + std::string(name) + "\" is not a profile name: use 1 to 32 letters, digits, \"-\" or \"_\""};
+  return Failure{printf_text(_("\"%s\" is not a profile name: use 1 to 32 letters, digits, \"-\" or \"_\""),
+                             std::string(name).c_str())};
 }
 
 std::string profile_folder_name(const shell::Settings& settings) {
@@ -121,8 +123,11 @@ Outcome<> remove_profile_files(const EnvLookup& env, const shell::Settings& sett
     fs::remove_all(*part, error);
     if (error) failures += (failures.empty() ? "" : "; ") + part->string() + ": " + error.message();
   }
-  if (!found) return Failure{"there is no profile \"" + settings.profile + "\""};
-  if (!failures.empty()) return Failure{"the profile \"" + settings.profile + "\" was not fully removed: " + failures};
+  if (!found) return Failure{printf_text(_("there is no profile \"%s\""), settings.profile.c_str())};
+  if (!failures.empty()) {
+    return Failure{
+        printf_text(_("the profile \"%s\" was not fully removed: %s"), settings.profile.c_str(), failures.c_str())};
+  }
   return {};
 }
 

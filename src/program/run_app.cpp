@@ -19,6 +19,7 @@
 #include "core/version.h"
 #include "shell/shell.h"
 #include "util/fatal.h"
+#include "util/i18n.h"
 
 namespace zorvane {
 namespace {
@@ -28,16 +29,16 @@ int remove_profile(shell::Settings settings, std::string name) {
   settings.profile = std::move(name);
   auto running = shell::instance_running(settings);
   if (running && running.value()) {
-    g_printerr("The profile \"%s\" is running: quit it first, then remove it.\n", settings.profile.c_str());
+    g_printerr(_("The profile \"%s\" is running: quit it first, then remove it.\n"), settings.profile.c_str());
     return 1;
   }
-  if (!running) g_printerr("Cannot tell whether the profile runs (%s); removing it.\n", running.failure().c_str());
+  if (!running) g_printerr(_("Cannot tell whether the profile runs (%s); removing it.\n"), running.failure().c_str());
   auto removed = remove_profile_files(process_environment(), settings);
   if (!removed) {
     g_printerr("%s\n", removed.failure().c_str());
     return 1;
   }
-  g_print("Removed the profile \"%s\".\n", settings.profile.c_str());
+  g_print(_("Removed the profile \"%s\".\n"), settings.profile.c_str());
   return 0;
 }
 
@@ -57,7 +58,7 @@ void add_profile_launcher(const shell::Settings& settings) {
 int set_start_at_login(const shell::Settings& settings, bool on) {
   g_autofree gchar* program = g_file_read_link("/proc/self/exe", nullptr);
   if (program == nullptr) {
-    g_printerr("cannot find where the program is installed\n");
+    g_printerr("%s\n", _("cannot find where the program is installed"));
     return 1;
   }
   auto done =
@@ -94,7 +95,7 @@ int run_profile(RunApp start, shell::Settings settings, std::vector<std::string>
     if (!read) return Failure{read.failure()};
     // This start read its command line itself before handing it over: only a run is left.
     auto* run = std::get_if<RunApp>(&read.value());
-    if (run == nullptr) return Failure{"this start asks nothing of the running app"};
+    if (run == nullptr) return Failure{_("this start asks nothing of the running app")};
     return shell::StartRequest{.address = std::move(run->address), .hidden = run->hidden};
   };
   builder.setup = [config = std::move(config), data_dir = std::move(data_dir), settings](
@@ -109,7 +110,6 @@ int run_profile(RunApp start, shell::Settings settings, std::vector<std::string>
   builder.on_window_event = window_event_handle;
 
   if (auto version = parse_version(settings.version); !version) fatal(version.failure());
-  use_translations(settings.application_id);
   auto ran = shell::run(std::move(builder), std::move(settings), std::move(arguments));
   if (!ran) fatal("Failed to run application: " + ran.failure());
   return ran.value();
@@ -120,6 +120,7 @@ int run_profile(RunApp start, shell::Settings settings, std::vector<std::string>
 int run_app(int argc, char** argv) {
   std::vector<std::string> arguments(argv, argv + argc);
   shell::Settings settings = embedded::compiled_shell_settings();
+  use_translations(settings.application_id);
   // Read before anything is written or shown: a refusal leaves no trace.
   auto action = read_command_line(arguments, settings.remote_access);
   if (!action) {
