@@ -12,7 +12,7 @@ namespace {
 // of the table itself.
 constexpr const char* summary_text =
     N_("ADDRESS, an address of the app's site, opens in the app's window (in the running app, when there "
-    "is one); another web address goes to the default browser.");
+       "is one); another web address goes to the default browser.");
 constexpr const char* help_option_text = N_("Show the options and leave");
 constexpr const char* version_option_text = N_("Show the product name and version and leave");
 constexpr const char* profile_option_text =
