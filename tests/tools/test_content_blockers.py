@@ -68,6 +68,37 @@ CASES = [
 ENGINE_REGEX = re.compile(r"^\^?(\\.|\.\*|\.|\[[^\]]+\]|\(\[\^/\]\+\\\.\)\?|[^\\.\[\]()|{}^$*+?]|[+*?])*\$?$")
 
 
+# Pieces of filters that mutated lines are made of: the table's lines and the syntax's marks.
+PIECES = [line for line, _, _ in CASES] + ["|", "||", "^", "*", "$", "$$", "@@", "##", "#", "~", ",", "=",
+                                           "|~", "domain=", "(", ")", "{2}", "\\", "[", "]", "?", "+", "é"]
+
+
+def mutated_lines(chance, count):
+    """`count` lines of one to four pieces, each with one more piece put in somewhere."""
+    lines = []
+    for _ in range(count):
+        line = "".join(chance.choice(PIECES) for _ in range(chance.randint(1, 4)))
+        cut = chance.randint(0, len(line))
+        lines.append(line[:cut] + chance.choice(PIECES) + line[cut:])
+    return lines
+
+
+def check_rules(rules):
+    """What every converted rule must be, whatever the lines were: JSON, a url-filter the engine's
+    regular-expression language reads (and Python's too), domains in the engine's form, and never
+    both an if- and an unless-domain. Raises AssertionError naming the rule that breaks it."""
+    json.dumps(rules)
+    for rule in rules:
+        trigger = rule["trigger"]
+        url_filter = trigger["url-filter"]
+        assert url_filter.isascii() and ENGINE_REGEX.match(url_filter), url_filter
+        re.compile(url_filter)
+        for key in ("if-domain", "unless-domain"):
+            for domain in trigger.get(key, []):
+                assert re.match(r"^\*[a-z0-9.-]+$", domain), (key, domain)
+        assert not ("if-domain" in trigger and "unless-domain" in trigger), trigger
+
+
 class ConverterTest(unittest.TestCase):
     def test_each_kind_of_line(self):
         for line, expected, action in CASES:
@@ -111,26 +142,10 @@ class ConverterTest(unittest.TestCase):
             self.assertFalse(pattern.search(url), url)
 
     def test_mutated_lines_never_break_the_converter_or_the_engines_syntax(self):
-        pieces = [line for line, _, _ in CASES] + ["|", "||", "^", "*", "$", "$$", "@@", "##", "#", "~", ",", "=",
-                                                    "|~", "domain=", "(", ")", "{2}", "\\", "[", "]", "?", "+", "é"]
-        chance = random.Random(24)
-        lines = []
-        for _ in range(4000):
-            line = "".join(chance.choice(pieces) for _ in range(chance.randint(1, 4)))
-            cut = chance.randint(0, len(line))
-            lines.append(line[:cut] + chance.choice(pieces) + line[cut:])
-        rules, skipped = content_blockers.convert(lines, "site.example")
+        lines = mutated_lines(random.Random(24), 4000)
+        rules, _ = content_blockers.convert(lines, "site.example")
         self.assertGreater(len(rules), 100)
-        json.dumps(rules)
-        for rule in rules:
-            url_filter = rule["trigger"]["url-filter"]
-            self.assertTrue(url_filter.isascii() and ENGINE_REGEX.match(url_filter), url_filter)
-            re.compile(url_filter)
-            for key in ("if-domain", "unless-domain"):
-                for domain in rule["trigger"].get(key, []):
-                    self.assertRegex(domain, r"^\*[a-z0-9.-]+$")
-            self.assertFalse("if-domain" in rule["trigger"] and "unless-domain" in rule["trigger"])
-
+        check_rules(rules)
 
 if __name__ == "__main__":
     unittest.main()
