@@ -322,7 +322,7 @@ void on_filter_loaded(GObject* source, GAsyncResult* result, gpointer data) {
     install_filter(*app, filter.get());
     return settle_blockers(*app);
   }
-  g_debug("content blockers %s are compiled: %s", job->identifier.c_str(), error->message);
+  g_debug("content blockers %s are not in the cache (%s): compiling them", job->identifier.c_str(), error->message);
   job->started = g_get_monotonic_time();
   compile_filter(*app, std::move(job));
 }
