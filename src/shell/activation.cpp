@@ -7,7 +7,10 @@
 
 #include <gdk/gdkwayland.h>
 
-#include "shell/internal.h"
+#include <utility>
+
+#include "shell/activation.h"
+#include "util/callback_guard.h"
 
 namespace zorvane::shell {
 namespace {

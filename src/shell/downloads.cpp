@@ -10,7 +10,10 @@
 #include <memory>
 #include <optional>
 
-#include "shell/internal.h"
+#include "shell/app_state.h"
+#include "shell/downloads.h"
+#include "shell/tasks.h"
+#include "shell/window_verbs.h"
 
 namespace zorvane::shell {
 namespace {
@@ -42,14 +45,6 @@ std::optional<std::uint64_t> announced_length(WebKitDownload* download) {
   const char* coding = soup_message_headers_get_one(headers, "Content-Encoding");
   if (coding && g_ascii_strcasecmp(coding, "identity") != 0) return std::nullopt;
   return static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
-}
-
-WindowRef window_of(AppState& app, WebKitWebView* view) {
-  std::lock_guard lock(app.windows_mutex);
-  for (const auto& window : app.windows) {
-    if (window->view.get() == view) return window;
-  }
-  return nullptr;
 }
 
 // Hands the filled (or failed) partial file to the handler, off the main thread.
@@ -108,10 +103,12 @@ void use_claim(WebKitDownload* download, const Outcome<std::filesystem::path>& c
   auto app = state->app.lock();
   if (app) {
     state->line =
-        open_download_line(window_of(*app, webkit_download_get_web_view(download)), state->suggested_name, [download] {
-          state_of(download)->cancelled = true;
-          webkit_download_cancel(download);
-        });
+        open_download_line(find_window(*app, [view = webkit_download_get_web_view(download)](
+                                                 const Window& each) { return each.view.get() == view; }),
+                           state->suggested_name, [download] {
+                             state_of(download)->cancelled = true;
+                             webkit_download_cancel(download);
+                           });
   }
 }
 

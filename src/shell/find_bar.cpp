@@ -5,8 +5,9 @@
 #include <deque>
 #include <string_view>
 
-#include "core/find_matches.h"
-#include "shell/internal.h"
+#include "shell/find_bar.h"
+#include "shell/signal_connections.h"
+#include "shell/window_verbs.h"
 #include "util/i18n.h"
 
 namespace zorvane::shell {
@@ -34,6 +35,7 @@ struct FindBar {
   unsigned counts_in_flight = 0;
   // The field's text stays selected until the user acts in the field, so typing replaces it.
   bool keep_text_selected = false;
+  SignalConnections connections{this};  // last: its handlers go first
 };
 
 namespace {
@@ -62,9 +64,7 @@ void search_anew(FindBar& find) {
     // script runs in a world of its own, out of the page's reach, and reaches the web
     // process before the search does.
     static constexpr std::string_view clear_selection = "getSelection().removeAllRanges()";
-    webkit_web_view_evaluate_javascript(find.window->view.get(), clear_selection.data(),
-                                        static_cast<gssize>(clear_selection.size()), "zorvane-find", nullptr, nullptr,
-                                        nullptr, nullptr);
+    run_page_script(find.window->view.get(), clear_selection, "zorvane-find");
     find.moves_in_flight.push_back(FindMove::NewSearch);
     webkit_find_controller_search(find.controller, find.text.c_str(), find_options, match_limit);
   }
@@ -230,19 +230,19 @@ void attach_find_bar(Window& window, GtkBox* box) {
   find->bar = GTK_SEARCH_BAR(bar);
   find->entry = GTK_ENTRY(entry);
   find->count_label = GTK_LABEL(count);
-  FindBar* data = find.get();
-  g_signal_connect(entry, "search-changed", G_CALLBACK(guarded<on_search_changed>), data);
-  g_signal_connect(entry, "key-press-event", G_CALLBACK(guarded<on_entry_key_press>), data);
-  g_signal_connect(entry, "button-press-event", G_CALLBACK(guarded<on_entry_button_press>), data);
-  g_signal_connect(entry, "notify::selection-bound", G_CALLBACK(guarded<on_selection_moved>), data);
-  g_signal_connect(entry, "stop-search", G_CALLBACK(guarded<on_stop_search>), data);
-  g_signal_connect(previous, "clicked", G_CALLBACK(guarded<on_previous_clicked>), data);
-  g_signal_connect(next, "clicked", G_CALLBACK(guarded<on_next_clicked>), data);
-  g_signal_connect(bar, "notify::search-mode-enabled", G_CALLBACK(guarded<on_search_mode_changed>), data);
-  g_signal_connect(find->controller, "counted-matches", G_CALLBACK(guarded<on_counted_matches>), data);
-  g_signal_connect(find->controller, "found-text", G_CALLBACK(guarded<on_found_text>), data);
-  g_signal_connect(find->controller, "failed-to-find-text", G_CALLBACK(guarded<on_failed_to_find_text>), data);
-  g_signal_connect(window.view.get(), "load-changed", G_CALLBACK(guarded<on_load_changed>), data);
+  SignalConnections& connections = find->connections;
+  connections.connect(entry, "search-changed", G_CALLBACK(guarded<on_search_changed>));
+  connections.connect(entry, "key-press-event", G_CALLBACK(guarded<on_entry_key_press>));
+  connections.connect(entry, "button-press-event", G_CALLBACK(guarded<on_entry_button_press>));
+  connections.connect(entry, "notify::selection-bound", G_CALLBACK(guarded<on_selection_moved>));
+  connections.connect(entry, "stop-search", G_CALLBACK(guarded<on_stop_search>));
+  connections.connect(previous, "clicked", G_CALLBACK(guarded<on_previous_clicked>));
+  connections.connect(next, "clicked", G_CALLBACK(guarded<on_next_clicked>));
+  connections.connect(bar, "notify::search-mode-enabled", G_CALLBACK(guarded<on_search_mode_changed>));
+  connections.connect(find->controller, "counted-matches", G_CALLBACK(guarded<on_counted_matches>));
+  connections.connect(find->controller, "found-text", G_CALLBACK(guarded<on_found_text>));
+  connections.connect(find->controller, "failed-to-find-text", G_CALLBACK(guarded<on_failed_to_find_text>));
+  connections.connect(window.view.get(), "load-changed", G_CALLBACK(guarded<on_load_changed>));
   window.find_bar = std::move(find);
 }
 

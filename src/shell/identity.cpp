@@ -1,7 +1,10 @@
 // The application's identity as the desktop sees it: its name, window class and icon.
 
+#include <gtk/gtk.h>
+
 #include "core/profile.h"
-#include "shell/internal.h"
+#include "shell/gobject_ref.h"
+#include "shell/identity.h"
 
 namespace zorvane::shell {
 

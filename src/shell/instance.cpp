@@ -4,7 +4,8 @@
 #define G_LOG_DOMAIN "zorvane-instance"
 
 #include "core/menu_items.h"
-#include "shell/internal.h"
+#include "shell/app_state.h"
+#include "shell/instance.h"
 
 namespace zorvane::shell {
 
@@ -46,22 +47,6 @@ void leave_instance_name(GApplication* application) {
   g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
                          g_variant_new("(s)", id), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
                          guarded<on_name_released>, nullptr);
-}
-
-void present_main_window(AppState& app) {
-  WindowRef main;
-  {
-    std::lock_guard lock(app.windows_mutex);
-    if (!app.windows.empty()) main = app.windows.front();
-  }
-  if (main) present_window(*main);
-}
-
-void present_window(Window& window) {
-  give_activation_token(window.app->application, window.window.get());
-  gtk_window_deiconify(window.window.get());
-  gtk_widget_show(GTK_WIDGET(window.window.get()));
-  gtk_window_present(window.window.get());
 }
 
 namespace {

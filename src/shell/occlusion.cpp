@@ -5,7 +5,7 @@
 // taken off the screen as if minimised, and put back as soon as any part of the window shows.
 // With a compositor every window counts as unobscured, and nothing changes.
 
-#include "shell/internal.h"
+#include "shell/occlusion.h"
 
 namespace zorvane::shell {
 namespace {

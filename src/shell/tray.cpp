@@ -17,7 +17,12 @@
 #include <cmath>
 
 #include "core/tray_menu.h"
-#include "shell/internal.h"
+#include "shell/app_state.h"
+#include "shell/bus_name_watch.h"
+#include "shell/start_at_login.h"
+#include "shell/tray.h"
+#include "shell/unread_badge.h"
+#include "shell/window_verbs.h"
 
 namespace zorvane::shell {
 
@@ -127,18 +132,6 @@ struct Tray {
 
 namespace {
 
-WindowRef main_window(AppState& app) {
-  std::lock_guard lock(app.windows_mutex);
-  return app.windows.empty() ? nullptr : app.windows.front();
-}
-
-bool window_shown(const Window& window) {
-  GtkWidget* widget = GTK_WIDGET(window.window.get());
-  GdkWindow* surface = gtk_widget_get_window(widget);
-  bool iconified = surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_ICONIFIED) != 0;
-  return gtk_widget_get_visible(widget) && !iconified;
-}
-
 void emit(Tray& tray, const char* path, const char* interface, const char* signal, GVariant* parameters) {
   g_autoptr(GError) error = nullptr;
   if (!g_dbus_connection_emit_signal(tray.bus.get(), nullptr, path, interface, signal, parameters, &error)) {
@@ -156,7 +149,7 @@ void update_menu(Tray& tray, TrayMenuState state) {
 void refresh_menu(AppState& app) {
   if (!app.tray) return;
   WindowRef window = main_window(app);
-  update_menu(*app.tray, TrayMenuState{.window_shown = window && window_shown(*window),
+  update_menu(*app.tray, TrayMenuState{.window_shown = window && is_shown(window->window.get()),
                                        .start_at_login = start_at_login_state(app)});
 }
 
@@ -269,7 +262,7 @@ Tray* tray_of(gpointer data) {
 void toggle_window(AppState& app) {
   WindowRef window = main_window(app);
   if (!window) return;
-  if (window_shown(*window) && gtk_window_is_active(window->window.get())) {
+  if (is_shown(window->window.get()) && gtk_window_is_active(window->window.get())) {
     put_window_away(*window);
   } else {
     present_window(*window);
@@ -280,7 +273,7 @@ void carry_out(AppState& app, TrayAction action) {
   switch (action) {
     case TrayAction::ToggleWindow: {
       WindowRef window = main_window(app);
-      if (window && window_shown(*window)) {
+      if (window && is_shown(window->window.get())) {
         put_window_away(*window);
       } else if (window) {
         present_window(*window);
