@@ -43,6 +43,36 @@ namespace {
 constexpr auto find_options =
     static_cast<guint32>(WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND);
 
+// --- Work-around: WebKit searches from the page's selection --------------------------------
+// WebKit starts a search after the page's selection, which after a search is the last match:
+// with the selection left, each typed letter would move one match further and the index would
+// be unknown. Without it the search lands on the first match. The script runs in a world of
+// its own, out of the page's reach, and reaches the web process before the search does. Can go
+// once the find controller can start a search at the top (WebKitGTK 2.50 has no such option).
+void clear_page_selection(FindBar& find) {
+  static constexpr std::string_view clear_selection = "getSelection().removeAllRanges()";
+  run_page_script(find.window->view.get(), clear_selection, "zorvane-find");
+}
+
+// --- Work-around: GTK 3 takes the field's selection away ----------------------------------
+// A field loses its selection when another owner takes the primary selection, as the page does
+// when a search selects the match it lands on (while the page still has the keyboard, as after
+// a Ctrl+F the page saw first). The kept text is selected again, after the clipboard's own
+// handling of the change. Can go with a toolkit whose fields keep their selection then.
+gboolean reselect_text(gpointer data) {
+  auto& find = *static_cast<FindBar*>(data);
+  if (find.keep_text_selected) gtk_editable_select_region(GTK_EDITABLE(find.entry), 0, -1);
+  return G_SOURCE_REMOVE;
+}
+
+void on_selection_moved(GObject*, GParamSpec*, gpointer data) {
+  auto& find = *static_cast<FindBar*>(data);
+  if (!find.keep_text_selected || gtk_editable_get_selection_bounds(GTK_EDITABLE(find.entry), nullptr, nullptr)) return;
+  g_idle_add(guarded<reselect_text>, &find);
+}
+
+// --- End of the work-arounds ------------------------------------------------------------------
+
 void show_count(FindBar& find) {
   std::string text = match_count_text(find.text.empty(), find.count, find.current);
   gtk_label_set_text(find.count_label, text.c_str());
@@ -58,13 +88,7 @@ void search_anew(FindBar& find) {
   } else {
     ++find.counts_in_flight;
     webkit_find_controller_count_matches(find.controller, find.text.c_str(), find_options, match_limit);
-    // WebKit starts a search after the page's selection, which after a search is the last
-    // match: with the selection left, each typed letter would move one match further and
-    // the index would be unknown. Without it the search lands on the first match. The
-    // script runs in a world of its own, out of the page's reach, and reaches the web
-    // process before the search does.
-    static constexpr std::string_view clear_selection = "getSelection().removeAllRanges()";
-    run_page_script(find.window->view.get(), clear_selection, "zorvane-find");
+    clear_page_selection(find);
     find.moves_in_flight.push_back(FindMove::NewSearch);
     webkit_find_controller_search(find.controller, find.text.c_str(), find_options, match_limit);
   }
@@ -116,22 +140,6 @@ void on_failed_to_find_text(WebKitFindController*, gpointer data) {
 
 void on_search_changed(GtkSearchEntry*, gpointer data) {
   search_anew(*static_cast<FindBar*>(data));
-}
-
-gboolean reselect_text(gpointer data) {
-  auto& find = *static_cast<FindBar*>(data);
-  if (find.keep_text_selected) gtk_editable_select_region(GTK_EDITABLE(find.entry), 0, -1);
-  return G_SOURCE_REMOVE;
-}
-
-// A field loses its selection when another owner takes the primary selection, as the page does
-// when a search selects the match it lands on (while the page still has the keyboard, as after
-// a Ctrl+F the page saw first). The kept text is selected again, after the clipboard's own
-// handling of the change.
-void on_selection_moved(GObject*, GParamSpec*, gpointer data) {
-  auto& find = *static_cast<FindBar*>(data);
-  if (!find.keep_text_selected || gtk_editable_get_selection_bounds(GTK_EDITABLE(find.entry), nullptr, nullptr)) return;
-  g_idle_add(guarded<reselect_text>, &find);
 }
 
 gboolean on_entry_button_press(GtkWidget*, GdkEventButton*, gpointer data) {

@@ -29,6 +29,12 @@ Outcome<> register_instance(GApplication* application) {
   return {};
 }
 
+// --- Work-around: GApplication keeps its name until the exit path has run -----------------
+// GLib gives the application's name on the bus up only after the shutdown handlers, which here
+// may wait up to a second (the notification service, the window state). A start made
+// meanwhile would hand over to an instance that is going away, so the name goes first. Can go
+// if the exit path ever stops waiting.
+
 namespace {
 
 void on_name_released(GObject* source, GAsyncResult* result, gpointer) {
@@ -48,6 +54,8 @@ void leave_instance_name(GApplication* application) {
                          g_variant_new("(s)", id), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
                          guarded<on_name_released>, nullptr);
 }
+
+// --- End of the work-around ---------------------------------------------------------------
 
 namespace {
 

@@ -45,7 +45,7 @@ struct LoadRecovery : std::enable_shared_from_this<LoadRecovery> {
   guint retry_timer = 0;
 
   std::optional<std::chrono::steady_clock::time_point> last_page_loss;
-  bool toast_when_loaded = false;  // the page was reloaded after its process was lost
+  bool toast_when_loaded = false;       // the page was reloaded after its process was lost
   SignalConnections connections{this};  // last: its handlers go first
 };
 
@@ -185,8 +185,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     g_debug("a reload of %s while it is loading again was dropped", recovery.content.address.c_str());
     return TRUE;
   }
-  // After this decision has settled, so the ignored reload's end cannot be taken for the retry's.
-  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, guarded<retry_when_idle>, new std::weak_ptr<LoadRecovery>(recovery.weak_from_this()),
+  // Work-around, a deferral: WebKit reports the end of the reload ignored here (as a stopped
+  // load) only after this decision has settled; the retry starts after that, so that end
+  // cannot be taken for the retry's. Stays as long as an ignored navigation reports an end.
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, guarded<retry_when_idle>,
+                  new std::weak_ptr<LoadRecovery>(recovery.weak_from_this()),
                   [](gpointer data) { delete static_cast<std::weak_ptr<LoadRecovery>*>(data); });
   return TRUE;
 }

@@ -164,6 +164,20 @@ void bring_back_put_away_windows(AppState& app) {
   gtk_widget_show(GTK_WIDGET(window->window.get()));
 }
 
+// --- Work-around: GTK 3 forgets a hidden window's place ------------------------------------
+// GTK lets the window manager place a hidden window anew when it shows again; given back as
+// the hidden window's position, its place is where the window shows again and what the window
+// state records at the exit. Can go with a toolkit that keeps the place of a hidden window.
+void hide_keeping_place(GtkWindow* window) {
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(window, &x, &y);
+  gtk_widget_hide(GTK_WIDGET(window));
+  gtk_window_move(window, x, y);
+}
+
+// --- End of the work-around ---------------------------------------------------------------
+
 void set_shown(Tray& tray, bool shown) {
   tray.settled = true;
   if (tray.shown != shown) g_debug("tray icon %s", shown ? "shown" : "gone");
@@ -608,15 +622,8 @@ void put_window_away(Window& window) {
     gtk_window_iconify(gtk);
     return;
   }
-  int x = 0;
-  int y = 0;
-  gtk_window_get_position(gtk, &x, &y);
   window.put_away = true;
-  gtk_widget_hide(GTK_WIDGET(gtk));
-  // GTK forgets a hidden window's place and lets the window manager place it anew; given back
-  // as the hidden window's position, it is where the window shows again and what the window
-  // state records at the exit.
-  gtk_window_move(gtk, x, y);
+  hide_keeping_place(gtk);
 }
 
 void put_away_at_start(Window& window) {

@@ -158,9 +158,12 @@ class GtkStatefulWindow final : public StatefulWindow {
   Window& window_;
 };
 
+// --- Work-around: GTK reads the window system's reports only from the main loop ------------
 // A quit can arrive before the main loop has read what the window system last reported (a
 // move or resize just made). Take in the pending size and state reports so the refresh sees
-// the window as it is; the rest is dropped, as the application is ending.
+// the window as it is; the rest is dropped, as the application is ending. Can go once the
+// state is recorded as the reports come (configure and window-state events), not read from
+// GTK at the exit.
 void take_pending_window_reports() {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return;
@@ -170,6 +173,8 @@ void take_pending_window_reports() {
     gdk_event_free(event);
   }
 }
+
+// --- End of the work-around ---------------------------------------------------------------
 
 }  // namespace
 
