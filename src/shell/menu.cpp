@@ -139,7 +139,7 @@ gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   bool listed =
       std::ranges::any_of(page_first, [&](const Shortcut& s) { return s.key == key && s.modifiers == modifiers; });
   GtkWindow* window = GTK_WINDOW(widget);
-  if (!listed || !WEBKIT_IS_WEB_VIEW(gtk_window_get_focus(window))) return FALSE;
+  if (!listed || !page_has_keyboard(window)) return FALSE;
   if (!gtk_window_propagate_key_event(window, event)) gtk_window_activate_key(window, event);
   // Never fall through to the default handler: it would send the key to the page again.
   return TRUE;

@@ -48,7 +48,7 @@ gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   GtkWindow* gtk_window = GTK_WINDOW(widget);
   // The page goes first: WebKit takes the key now and dispatches it again when the page
   // leaves it alone; that second time the view passes it on and the shortcut acts.
-  if (WEBKIT_IS_WEB_VIEW(gtk_window_get_focus(gtk_window)) && gtk_window_propagate_key_event(gtk_window, event)) {
+  if (page_has_keyboard(gtk_window) && gtk_window_propagate_key_event(gtk_window, event)) {
     return TRUE;
   }
   switch (*shortcut) {

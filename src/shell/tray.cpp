@@ -295,9 +295,7 @@ void carry_out(AppState& app, TrayAction action) {
       break;
     }
     case TrayAction::ToggleStartAtLogin: toggle_start_at_login(app); break;
-    case TrayAction::Quit:
-      if (app.application) g_application_quit(G_APPLICATION(app.application));
-      break;
+    case TrayAction::Quit: request_exit(AppHandle{app.shared_from_this()}); break;
   }
 }
 

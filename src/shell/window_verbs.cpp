@@ -80,6 +80,10 @@ GdkModifierType shortcut_modifiers(const GdkEventKey* event) {
   return static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
 }
 
+bool page_has_keyboard(GtkWindow* window) {
+  return WEBKIT_IS_WEB_VIEW(gtk_window_get_focus(window));
+}
+
 void run_page_script(WebKitWebView* view, std::string_view script, const char* world) {
   webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), world, nullptr, nullptr,
                                       nullptr, nullptr);

@@ -34,6 +34,9 @@ void open_with_default_handler(GtkWidget* widget, const std::string& address);
 
 // The modifiers of a key press that count for a shortcut (no lock keys).
 GdkModifierType shortcut_modifiers(const GdkEventKey* event);
+// Whether the window's keyboard focus is in the web view: a shortcut's key goes to the page
+// first (gtk_window_propagate_key_event), and WebKit hands back what the page leaves alone.
+bool page_has_keyboard(GtkWindow* window);
 
 // Runs `script` in the view's page, or in the isolated `world`, without waiting for a result.
 void run_page_script(WebKitWebView* view, std::string_view script, const char* world = nullptr);
