@@ -114,12 +114,12 @@ void use_claim(WebKitDownload* download, const Outcome<std::filesystem::path>& c
   // The line lives in the download's state, which the download outlives.
   auto app = state->app.lock();
   if (app) {
-    state->line = open_download_line(find_window(*app, [view = webkit_download_get_web_view(download)](
-                                                           const Window& each) { return each.view.get() == view; }),
-                                     state->suggested_name, [download] {
-                                       state_of(download)->cancelled = true;
-                                       webkit_download_cancel(download);
-                                     });
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    WindowRef window = find_window(*app, [view](const Window& each) { return each.view.get() == view; });
+    state->line = open_download_line(window, state->suggested_name, [download] {
+      state_of(download)->cancelled = true;
+      webkit_download_cancel(download);
+    });
   }
 }
 

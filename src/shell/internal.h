@@ -26,6 +26,13 @@ struct LoadRecovery;
 // come after the GtkWindow and the view, so they are destroyed first: each disconnects its
 // handlers from the view while the view is still held.
 struct Window {
+  Window() = default;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  ~Window() {  // the handlers given the record itself go first
+    if (view) g_signal_handlers_disconnect_by_data(view.get(), this);
+    if (window) g_signal_handlers_disconnect_by_data(window.get(), this);
+  }
   std::string label;
   std::string start_page;   // as loaded: the bridge trusts plain-http pages only for an http start page
   AppState* app = nullptr;  // the application outlives every window
