@@ -4,10 +4,16 @@
 // its activation, and the running instance gives the token it receives to the window it
 // presents. GLib 2.74 and GTK 3.24 carry only the X11 startup id ("desktop-startup-id"), so
 // the application class adds the "activation-token" of newer GLib both ways.
+//
+// The whole file works around that: it can go with a GLib that sends and takes the
+// "activation-token" itself (newer than Debian 12's 2.74).
 
 #include <gdk/gdkwayland.h>
 
-#include "shell/internal.h"
+#include <utility>
+
+#include "shell/activation.h"
+#include "util/callback_guard.h"
 
 namespace zorvane::shell {
 namespace {

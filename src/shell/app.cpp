@@ -12,7 +12,22 @@
 #include "core/start_page.h"
 #include "core/startup_trace.h"
 #include "core/user_dirs.h"
-#include "shell/internal.h"
+#include "shell/activation.h"
+#include "shell/app_state.h"
+#include "shell/assets.h"
+#include "shell/bridge.h"
+#include "shell/downloads.h"
+#include "shell/identity.h"
+#include "shell/instance.h"
+#include "shell/notifications.h"
+#include "shell/permission_bar.h"
+#include "shell/sandbox.h"
+#include "shell/start_at_login.h"
+#include "shell/tasks.h"
+#include "shell/tray.h"
+#include "shell/unread_badge.h"
+#include "shell/user_content.h"
+#include "shell/window_state.h"
 
 namespace zorvane::shell {
 namespace {

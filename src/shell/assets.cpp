@@ -9,7 +9,9 @@
 
 #include "core/asset_path.h"
 #include "core/start_page.h"
-#include "shell/internal.h"
+#include "util/callback_guard.h"
+#include "shell/assets.h"
+#include "shell/gobject_ref.h"
 
 namespace zorvane::shell {
 namespace {

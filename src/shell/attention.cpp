@@ -1,7 +1,7 @@
 // The taskbar's attention state: the window's urgency hint, set when a notification arrives
 // while the window is not focused and cleared as soon as it is.
 
-#include "shell/internal.h"
+#include "shell/attention.h"
 
 namespace zorvane::shell {
 namespace {

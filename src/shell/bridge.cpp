@@ -17,7 +17,12 @@
 #include "core/bridge_protocol.h"
 #include "core/install_layout.h"
 #include "core/open_address.h"
-#include "shell/internal.h"
+#include "shell/app_state.h"
+#include "shell/bridge.h"
+#include "shell/load_recovery.h"
+#include "shell/tasks.h"
+#include "shell/unread_badge.h"
+#include "shell/window_verbs.h"
 
 namespace zorvane::shell {
 namespace {
@@ -88,18 +93,15 @@ void on_opened(GObject*, GAsyncResult* result, gpointer data) {
   }
 }
 
-// Hands the address to the desktop's default handler for its scheme, which receives it as one
-// argument of its command line; no shell is involved.
+// Hands the address to the desktop's default handler for its scheme; the page hears how the
+// launch went.
 void open_address(Window& window, const char* address, WebKitUserMessage* message) {
   if (auto openable = check_openable_address(address); !openable) {
     g_debug("not opened: %s", openable.failure().c_str());
     reply_now(message, false, openable.failure());
     return;
   }
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window.window.get()));
-  auto launch = GRef<GdkAppLaunchContext>::adopt(gdk_display_get_app_launch_context(display));
-  g_app_info_launch_default_for_uri_async(address, G_APP_LAUNCH_CONTEXT(launch.get()), nullptr, guarded<on_opened>,
-                                          new ReplyTicket(message));
+  launch_default_handler(GTK_WIDGET(window.window.get()), address, guarded<on_opened>, new ReplyTicket(message));
 }
 
 // A real move of the window manager, following the pointer until the held button is released.
@@ -119,11 +121,6 @@ Outcome<> start_dragging(Window& window) {
   gdk_device_get_position(pointer, nullptr, &root_x, &root_y);
   gtk_window_begin_move_drag(window.window.get(), button, root_x, root_y, gtk_get_current_event_time());
   return {};
-}
-
-bool is_fullscreen(Window& window) {
-  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window.window.get()));
-  return surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
 }
 
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
@@ -174,13 +171,11 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
       reply_now(message, dragging.ok(), dragging ? "null" : dragging.failure());
       break;
     }
-    case BridgeFacility::IsFullscreen: reply_now(message, true, is_fullscreen(window) ? "true" : "false"); break;
+    case BridgeFacility::IsFullscreen:
+      reply_now(message, true, is_full_screen(window.window.get()) ? "true" : "false");
+      break;
     case BridgeFacility::SetFullscreen:
-      if (decided.value().fullscreen) {
-        gtk_window_fullscreen(window.window.get());
-      } else {
-        gtk_window_unfullscreen(window.window.get());
-      }
+      set_full_screen(window.window.get(), decided.value().fullscreen);
       reply_now(message, true, "null");
       break;
     case BridgeFacility::SetAppBadge:

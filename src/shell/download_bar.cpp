@@ -8,7 +8,8 @@
 #include <mutex>
 
 #include "core/download_progress.h"
-#include "shell/internal.h"
+#include "shell/download_bar.h"
+#include "shell/tasks.h"
 #include "util/i18n.h"
 
 namespace zorvane::shell {
@@ -41,8 +42,6 @@ struct DownloadLine {
 
 namespace {
 
-constexpr const char* bar_key = "zorvane-download-bar";
-
 void on_cancel_clicked(GtkButton* button, gpointer data) {
   auto line = static_cast<std::weak_ptr<DownloadLine>*>(data)->lock();
   if (!line) return;
@@ -53,7 +52,7 @@ void on_cancel_clicked(GtkButton* button, gpointer data) {
 
 // The line's widgets, made on its first drawing.
 void make_row(const std::shared_ptr<DownloadLine>& line) {
-  auto* bar = static_cast<GtkBox*>(g_object_get_data(G_OBJECT(line->window->window.get()), bar_key));
+  GtkBox* bar = line->window->download_bar;
   if (!bar) return;
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   gtk_widget_set_margin_start(row, 12);
@@ -96,7 +95,7 @@ void attach_download_bar(Window& window, GtkBox* box) {
   gtk_box_reorder_child(box, bar, 0);
   gtk_widget_set_no_show_all(bar, TRUE);
   gtk_widget_hide(bar);
-  g_object_set_data(G_OBJECT(window.window.get()), bar_key, bar);
+  window.download_bar = GTK_BOX(bar);
 }
 
 std::shared_ptr<DownloadLine> open_download_line(const WindowRef& window, std::string file_name,

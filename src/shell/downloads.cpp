@@ -10,7 +10,10 @@
 #include <memory>
 #include <optional>
 
-#include "shell/internal.h"
+#include "shell/app_state.h"
+#include "shell/downloads.h"
+#include "shell/tasks.h"
+#include "shell/window_verbs.h"
 
 namespace zorvane::shell {
 namespace {
@@ -44,13 +47,30 @@ std::optional<std::uint64_t> announced_length(WebKitDownload* download) {
   return static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
 }
 
-WindowRef window_of(AppState& app, WebKitWebView* view) {
-  std::lock_guard lock(app.windows_mutex);
-  for (const auto& window : app.windows) {
-    if (window->view.get() == view) return window;
-  }
-  return nullptr;
+// --- Work-arounds: what WebKit leaves behind of a download it drops -------------------------
+// WebKitGTK (2.50) removes its own file of a failed download, but not one left by a cancel
+// that came too early for it, and it drops a download without "failed" or "finished" when its
+// network process dies. Both can go once WebKit ends every download with one of its signals
+// and cleans up after it.
+
+// On a worker.
+void remove_engine_leftover(const std::filesystem::path& partial) {
+  unlink((partial.string() + engine_suffix).c_str());
 }
+
+void end_claimed(DownloadState& state, std::optional<std::uint64_t> announced, std::uint64_t received);
+
+// The download's state goes with the download, and a claimed file then ends as a failure.
+void on_state_dropped(gpointer data) {
+  std::unique_ptr<DownloadState> state(static_cast<DownloadState*>(data));
+  if (!state->partial || state->finished) return;
+  g_debug("the web view dropped the download of %s", state->suggested_name.c_str());
+  state->failed = true;
+  state->line.reset();
+  end_claimed(*state, std::nullopt, 0);
+}
+
+// --- End of the work-arounds ------------------------------------------------------------------
 
 // Hands the filled (or failed) partial file to the handler, off the main thread.
 void end_claimed(DownloadState& state, std::optional<std::uint64_t> announced, std::uint64_t received) {
@@ -65,9 +85,7 @@ void end_claimed(DownloadState& state, std::optional<std::uint64_t> announced, s
   };
   if (!app || !app->builder.on_web_download.ended) return;
   auto started = spawn_task([app = AppHandle{app}, end = std::move(end)]() mutable {
-    // WebKit removes its own file of a failed download; one left by a cancel that came too
-    // early for it, or by a download WebKit dropped, goes here.
-    if (end.failed) unlink((end.partial.string() + engine_suffix).c_str());
+    if (end.failed) remove_engine_leftover(end.partial);
     app.state->builder.on_web_download.ended(app, std::move(end));
   });
   if (!started) g_warning("the end of a download was not handled: %s", started.failure().c_str());
@@ -75,17 +93,6 @@ void end_claimed(DownloadState& state, std::optional<std::uint64_t> announced, s
 
 void end_claimed(WebKitDownload* download, DownloadState& state) {
   end_claimed(state, announced_length(download), webkit_download_get_received_data_length(download));
-}
-
-// WebKit drops a download without "failed" or "finished" when its network process dies: the
-// download's state goes with it, and a claimed file then ends as a failure.
-void on_state_dropped(gpointer data) {
-  std::unique_ptr<DownloadState> state(static_cast<DownloadState*>(data));
-  if (!state->partial || state->finished) return;
-  g_debug("the web view dropped the download of %s", state->suggested_name.c_str());
-  state->failed = true;
-  state->line.reset();
-  end_claimed(*state, std::nullopt, 0);
 }
 
 void use_claim(WebKitDownload* download, const Outcome<std::filesystem::path>& claimed) {
@@ -107,11 +114,12 @@ void use_claim(WebKitDownload* download, const Outcome<std::filesystem::path>& c
   // The line lives in the download's state, which the download outlives.
   auto app = state->app.lock();
   if (app) {
-    state->line =
-        open_download_line(window_of(*app, webkit_download_get_web_view(download)), state->suggested_name, [download] {
-          state_of(download)->cancelled = true;
-          webkit_download_cancel(download);
-        });
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    WindowRef window = find_window(*app, [view](const Window& each) { return each.view.get() == view; });
+    state->line = open_download_line(window, state->suggested_name, [download] {
+      state_of(download)->cancelled = true;
+      webkit_download_cancel(download);
+    });
   }
 }
 

@@ -5,8 +5,9 @@
 #include <deque>
 #include <string_view>
 
-#include "core/find_matches.h"
-#include "shell/internal.h"
+#include "shell/find_bar.h"
+#include "shell/signal_connections.h"
+#include "shell/window_verbs.h"
 #include "util/i18n.h"
 
 namespace zorvane::shell {
@@ -34,12 +35,43 @@ struct FindBar {
   unsigned counts_in_flight = 0;
   // The field's text stays selected until the user acts in the field, so typing replaces it.
   bool keep_text_selected = false;
+  SignalConnections connections{this};  // last: its handlers go first
 };
 
 namespace {
 
 constexpr auto find_options =
     static_cast<guint32>(WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND);
+
+// --- Work-around: WebKit searches from the page's selection --------------------------------
+// WebKit starts a search after the page's selection, which after a search is the last match:
+// with the selection left, each typed letter would move one match further and the index would
+// be unknown. Without it the search lands on the first match. The script runs in a world of
+// its own, out of the page's reach, and reaches the web process before the search does. Can go
+// once the find controller can start a search at the top (WebKitGTK 2.50 has no such option).
+void clear_page_selection(FindBar& find) {
+  static constexpr std::string_view clear_selection = "getSelection().removeAllRanges()";
+  run_page_script(find.window->view.get(), clear_selection, "zorvane-find");
+}
+
+// --- Work-around: GTK 3 takes the field's selection away ----------------------------------
+// A field loses its selection when another owner takes the primary selection, as the page does
+// when a search selects the match it lands on (while the page still has the keyboard, as after
+// a Ctrl+F the page saw first). The kept text is selected again, after the clipboard's own
+// handling of the change. Can go with a toolkit whose fields keep their selection then.
+gboolean reselect_text(gpointer data) {
+  auto& find = *static_cast<FindBar*>(data);
+  if (find.keep_text_selected) gtk_editable_select_region(GTK_EDITABLE(find.entry), 0, -1);
+  return G_SOURCE_REMOVE;
+}
+
+void on_selection_moved(GObject*, GParamSpec*, gpointer data) {
+  auto& find = *static_cast<FindBar*>(data);
+  if (!find.keep_text_selected || gtk_editable_get_selection_bounds(GTK_EDITABLE(find.entry), nullptr, nullptr)) return;
+  g_idle_add(guarded<reselect_text>, &find);
+}
+
+// --- End of the work-arounds ------------------------------------------------------------------
 
 void show_count(FindBar& find) {
   std::string text = match_count_text(find.text.empty(), find.count, find.current);
@@ -56,15 +88,7 @@ void search_anew(FindBar& find) {
   } else {
     ++find.counts_in_flight;
     webkit_find_controller_count_matches(find.controller, find.text.c_str(), find_options, match_limit);
-    // WebKit starts a search after the page's selection, which after a search is the last
-    // match: with the selection left, each typed letter would move one match further and
-    // the index would be unknown. Without it the search lands on the first match. The
-    // script runs in a world of its own, out of the page's reach, and reaches the web
-    // process before the search does.
-    static constexpr std::string_view clear_selection = "getSelection().removeAllRanges()";
-    webkit_web_view_evaluate_javascript(find.window->view.get(), clear_selection.data(),
-                                        static_cast<gssize>(clear_selection.size()), "zorvane-find", nullptr, nullptr,
-                                        nullptr, nullptr);
+    clear_page_selection(find);
     find.moves_in_flight.push_back(FindMove::NewSearch);
     webkit_find_controller_search(find.controller, find.text.c_str(), find_options, match_limit);
   }
@@ -116,22 +140,6 @@ void on_failed_to_find_text(WebKitFindController*, gpointer data) {
 
 void on_search_changed(GtkSearchEntry*, gpointer data) {
   search_anew(*static_cast<FindBar*>(data));
-}
-
-gboolean reselect_text(gpointer data) {
-  auto& find = *static_cast<FindBar*>(data);
-  if (find.keep_text_selected) gtk_editable_select_region(GTK_EDITABLE(find.entry), 0, -1);
-  return G_SOURCE_REMOVE;
-}
-
-// A field loses its selection when another owner takes the primary selection, as the page does
-// when a search selects the match it lands on (while the page still has the keyboard, as after
-// a Ctrl+F the page saw first). The kept text is selected again, after the clipboard's own
-// handling of the change.
-void on_selection_moved(GObject*, GParamSpec*, gpointer data) {
-  auto& find = *static_cast<FindBar*>(data);
-  if (!find.keep_text_selected || gtk_editable_get_selection_bounds(GTK_EDITABLE(find.entry), nullptr, nullptr)) return;
-  g_idle_add(guarded<reselect_text>, &find);
 }
 
 gboolean on_entry_button_press(GtkWidget*, GdkEventButton*, gpointer data) {
@@ -230,19 +238,19 @@ void attach_find_bar(Window& window, GtkBox* box) {
   find->bar = GTK_SEARCH_BAR(bar);
   find->entry = GTK_ENTRY(entry);
   find->count_label = GTK_LABEL(count);
-  FindBar* data = find.get();
-  g_signal_connect(entry, "search-changed", G_CALLBACK(guarded<on_search_changed>), data);
-  g_signal_connect(entry, "key-press-event", G_CALLBACK(guarded<on_entry_key_press>), data);
-  g_signal_connect(entry, "button-press-event", G_CALLBACK(guarded<on_entry_button_press>), data);
-  g_signal_connect(entry, "notify::selection-bound", G_CALLBACK(guarded<on_selection_moved>), data);
-  g_signal_connect(entry, "stop-search", G_CALLBACK(guarded<on_stop_search>), data);
-  g_signal_connect(previous, "clicked", G_CALLBACK(guarded<on_previous_clicked>), data);
-  g_signal_connect(next, "clicked", G_CALLBACK(guarded<on_next_clicked>), data);
-  g_signal_connect(bar, "notify::search-mode-enabled", G_CALLBACK(guarded<on_search_mode_changed>), data);
-  g_signal_connect(find->controller, "counted-matches", G_CALLBACK(guarded<on_counted_matches>), data);
-  g_signal_connect(find->controller, "found-text", G_CALLBACK(guarded<on_found_text>), data);
-  g_signal_connect(find->controller, "failed-to-find-text", G_CALLBACK(guarded<on_failed_to_find_text>), data);
-  g_signal_connect(window.view.get(), "load-changed", G_CALLBACK(guarded<on_load_changed>), data);
+  SignalConnections& connections = find->connections;
+  connections.connect(entry, "search-changed", G_CALLBACK(guarded<on_search_changed>));
+  connections.connect(entry, "key-press-event", G_CALLBACK(guarded<on_entry_key_press>));
+  connections.connect(entry, "button-press-event", G_CALLBACK(guarded<on_entry_button_press>));
+  connections.connect(entry, "notify::selection-bound", G_CALLBACK(guarded<on_selection_moved>));
+  connections.connect(entry, "stop-search", G_CALLBACK(guarded<on_stop_search>));
+  connections.connect(previous, "clicked", G_CALLBACK(guarded<on_previous_clicked>));
+  connections.connect(next, "clicked", G_CALLBACK(guarded<on_next_clicked>));
+  connections.connect(bar, "notify::search-mode-enabled", G_CALLBACK(guarded<on_search_mode_changed>));
+  connections.connect(find->controller, "counted-matches", G_CALLBACK(guarded<on_counted_matches>));
+  connections.connect(find->controller, "found-text", G_CALLBACK(guarded<on_found_text>));
+  connections.connect(find->controller, "failed-to-find-text", G_CALLBACK(guarded<on_failed_to_find_text>));
+  connections.connect(window.view.get(), "load-changed", G_CALLBACK(guarded<on_load_changed>));
   window.find_bar = std::move(find);
 }
 

@@ -1,7 +1,10 @@
 // The application's identity as the desktop sees it: its name, window class and icon.
 
+#include <gtk/gtk.h>
+
 #include "core/profile.h"
-#include "shell/internal.h"
+#include "shell/gobject_ref.h"
+#include "shell/identity.h"
 
 namespace zorvane::shell {
 
@@ -15,8 +18,9 @@ void set_program_identity(const Settings& settings) {
   const char* id = application_id.c_str();
   g_set_prgname(id);
   g_set_application_name(profile_display_name(settings).c_str());
-  // GTK's argument parsing sets the class to the program name with its first letter made
-  // capital; set after it and before the display opens, the class is the id exactly.
+  // Work-around: GTK 3's argument parsing sets the class to the program name with its first
+  // letter made capital; set after it and before the display opens, the class is the id
+  // exactly. Can go with a toolkit that takes the class from the program name unchanged.
   gtk_parse_args(nullptr, nullptr);
   gdk_set_program_class(id);
 }

@@ -4,7 +4,8 @@
 #define G_LOG_DOMAIN "zorvane-instance"
 
 #include "core/menu_items.h"
-#include "shell/internal.h"
+#include "shell/app_state.h"
+#include "shell/instance.h"
 
 namespace zorvane::shell {
 
@@ -28,6 +29,12 @@ Outcome<> register_instance(GApplication* application) {
   return {};
 }
 
+// --- Work-around: GApplication keeps its name until the exit path has run -----------------
+// GLib gives the application's name on the bus up only after the shutdown handlers, which here
+// may wait up to a second (the notification service, the window state). A start made
+// meanwhile would hand over to an instance that is going away, so the name goes first. Can go
+// if the exit path ever stops waiting.
+
 namespace {
 
 void on_name_released(GObject* source, GAsyncResult* result, gpointer) {
@@ -48,21 +55,7 @@ void leave_instance_name(GApplication* application) {
                          guarded<on_name_released>, nullptr);
 }
 
-void present_main_window(AppState& app) {
-  WindowRef main;
-  {
-    std::lock_guard lock(app.windows_mutex);
-    if (!app.windows.empty()) main = app.windows.front();
-  }
-  if (main) present_window(*main);
-}
-
-void present_window(Window& window) {
-  give_activation_token(window.app->application, window.window.get());
-  gtk_window_deiconify(window.window.get());
-  gtk_widget_show(GTK_WIDGET(window.window.get()));
-  gtk_window_present(window.window.get());
-}
+// --- End of the work-around ---------------------------------------------------------------
 
 namespace {
 

@@ -11,30 +11,30 @@
 #define G_LOG_DOMAIN "zorvane-recovery"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "page_globals.h"
 #include "core/error_page.h"
 #include "core/page_recovery.h"
-#include "shell/internal.h"
+#include "shell/load_recovery.h"
+#include "shell/signal_connections.h"
+#include "shell/window_verbs.h"
 #include "util/js_string.h"
 
 namespace zorvane::shell {
-namespace {
 
-constexpr const char* recovery_key = "zorvane-load-recovery";
-
-struct Recovery {
-  explicit Recovery(WebKitWebView* view) : view(view) {}
-  Recovery(const Recovery&) = delete;
-  Recovery& operator=(const Recovery&) = delete;
-  ~Recovery() {
+// A part of the window.
+struct LoadRecovery : std::enable_shared_from_this<LoadRecovery> {
+  explicit LoadRecovery(WebKitWebView* view) : view(view) {}
+  LoadRecovery(const LoadRecovery&) = delete;
+  LoadRecovery& operator=(const LoadRecovery&) = delete;
+  ~LoadRecovery() {
     if (retry_timer != 0) g_source_remove(retry_timer);
-    if (monitor_handler != 0) g_signal_handler_disconnect(g_network_monitor_get_default(), monitor_handler);
   }
 
-  WebKitWebView* view;  // owns this record
+  WebKitWebView* view;  // the window's, which outlives this record
 
   // The error page: requested (its alternate HTML is loading) or shown, for `failed_address`.
   bool error_page_requested = false;
@@ -45,20 +45,18 @@ struct Recovery {
   guint retry_timer = 0;
 
   std::optional<std::chrono::steady_clock::time_point> last_page_loss;
-  bool toast_when_loaded = false;  // the page was reloaded after its process was lost
-  gulong monitor_handler = 0;
+  bool toast_when_loaded = false;       // the page was reloaded after its process was lost
+  SignalConnections connections{this};  // last: its handlers go first
 };
 
-Recovery* recovery_of(WebKitWebView* view) {
-  return static_cast<Recovery*>(g_object_get_data(G_OBJECT(view), recovery_key));
-}
+namespace {
 
-void cancel_retry(Recovery& recovery) {
+void cancel_retry(LoadRecovery& recovery) {
   if (recovery.retry_timer != 0) g_source_remove(std::exchange(recovery.retry_timer, 0));
 }
 
 // A new load of the failed address; the error page stays until it commits or fails again.
-void retry_now(Recovery& recovery) {
+void retry_now(LoadRecovery& recovery) {
   cancel_retry(recovery);
   g_debug("loading %s again", recovery.content.address.c_str());
   recovery.retrying = true;
@@ -66,7 +64,7 @@ void retry_now(Recovery& recovery) {
 }
 
 gboolean on_retry_timer(gpointer data) {
-  auto& recovery = *static_cast<Recovery*>(data);
+  auto& recovery = *static_cast<LoadRecovery*>(data);
   recovery.retry_timer = 0;
   // A load under way (the user's, or a retry) reports its own end, which schedules the next.
   if (recovery.error_page_shown && !webkit_web_view_is_loading(recovery.view)) {
@@ -76,7 +74,7 @@ gboolean on_retry_timer(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void schedule_retry(Recovery& recovery) {
+void schedule_retry(LoadRecovery& recovery) {
   cancel_retry(recovery);
   if (!retries_by_itself(recovery.content.problem)) return;
   auto delay = retry_delay(recovery.attempt);
@@ -84,7 +82,7 @@ void schedule_retry(Recovery& recovery) {
 }
 
 void on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
-  auto& recovery = *static_cast<Recovery*>(data);
+  auto& recovery = *static_cast<LoadRecovery*>(data);
   if (!available || !recovery.error_page_shown || !retries_by_itself(recovery.content.problem)) return;
   if (webkit_web_view_is_loading(recovery.view)) return;
   g_debug("the network is back");
@@ -94,7 +92,7 @@ void on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
 // Whether going back from an error page for `address` leads somewhere: the history behind the
 // current page, or the current page itself when the error page will stand after it (a load of
 // the same address replaces the current entry instead).
-bool has_page_behind(const Recovery& recovery, const std::string& address) {
+bool has_page_behind(const LoadRecovery& recovery, const std::string& address) {
   if (webkit_web_view_can_go_back(recovery.view)) return true;
   WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(recovery.view);
   WebKitBackForwardListItem* current = webkit_back_forward_list_get_current_item(history);
@@ -102,7 +100,7 @@ bool has_page_behind(const Recovery& recovery, const std::string& address) {
   return current_address != nullptr && address != current_address;
 }
 
-void show_error_page(Recovery& recovery, ErrorPageContent content) {
+void show_error_page(LoadRecovery& recovery, ErrorPageContent content) {
   // The count starts again for another address; a page that commits resets it too.
   if (content.address != recovery.content.address) recovery.attempt = 0;
   // A retry that fails the same way keeps the page as it is, without a flash.
@@ -116,7 +114,7 @@ void show_error_page(Recovery& recovery, ErrorPageContent content) {
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) {
-  auto& recovery = *static_cast<Recovery*>(data);
+  auto& recovery = *static_cast<LoadRecovery*>(data);
   const char* domain = g_quark_to_string(error->domain);
   // Our own error page was replaced before it showed; whatever replaced it reports for itself.
   recovery.error_page_requested = false;
@@ -137,7 +135,7 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
 
 gboolean on_tls_errors(WebKitWebView*, gchar* failing_uri, GTlsCertificate*, GTlsCertificateFlags errors,
                        gpointer data) {
-  auto& recovery = *static_cast<Recovery*>(data);
+  auto& recovery = *static_cast<LoadRecovery*>(data);
   recovery.error_page_requested = false;
   recovery.retrying = false;
   g_debug("certificate of %s refused (flags %#x)", failing_uri, static_cast<unsigned>(errors));
@@ -151,7 +149,7 @@ gboolean on_tls_errors(WebKitWebView*, gchar* failing_uri, GTlsCertificate*, GTl
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  auto& recovery = *static_cast<Recovery*>(data);
+  auto& recovery = *static_cast<LoadRecovery*>(data);
   if (event == WEBKIT_LOAD_COMMITTED) {
     recovery.retrying = false;
     recovery.error_page_shown = std::exchange(recovery.error_page_requested, false);
@@ -163,13 +161,12 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     recovery.toast_when_loaded = false;
     if (recovery.error_page_shown) return;
     std::string script = std::string(page_globals::toast) + "(" + js_string_literal(page_reloaded_toast()) + ");";
-    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    run_page_script(view, script);
   }
 }
 
-gboolean retry_when_idle(gpointer view) {
-  if (Recovery* recovery = recovery_of(WEBKIT_WEB_VIEW(view))) retry_now(*recovery);
+gboolean retry_when_idle(gpointer data) {
+  if (auto recovery = static_cast<std::weak_ptr<LoadRecovery>*>(data)->lock()) retry_now(*recovery);
   return G_SOURCE_REMOVE;
 }
 
@@ -179,7 +176,7 @@ gboolean retry_when_idle(gpointer view) {
 // view on its press and the page's own shortcut on its release.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
-  auto& recovery = *static_cast<Recovery*>(data);
+  auto& recovery = *static_cast<LoadRecovery*>(data);
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !recovery.error_page_shown) return FALSE;
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_RELOAD) return FALSE;
@@ -188,17 +185,21 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     g_debug("a reload of %s while it is loading again was dropped", recovery.content.address.c_str());
     return TRUE;
   }
-  // After this decision has settled, so the ignored reload's end cannot be taken for the retry's.
-  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, guarded<retry_when_idle>, g_object_ref(recovery.view), g_object_unref);
+  // Work-around, a deferral: WebKit reports the end of the reload ignored here (as a stopped
+  // load) only after this decision has settled; the retry starts after that, so that end
+  // cannot be taken for the retry's. Stays as long as an ignored navigation reports an end.
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, guarded<retry_when_idle>,
+                  new std::weak_ptr<LoadRecovery>(recovery.weak_from_this()),
+                  [](gpointer data) { delete static_cast<std::weak_ptr<LoadRecovery>*>(data); });
   return TRUE;
 }
 
 // The page's own reload shortcut does not reach an error page, so the view takes the usual
 // reload keys itself while one is shown: Ctrl+R (with or without Shift) and F5.
 gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
-  auto& recovery = *static_cast<Recovery*>(data);
+  auto& recovery = *static_cast<LoadRecovery*>(data);
   if (!recovery.error_page_shown) return FALSE;
-  GdkModifierType modifiers = static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
+  GdkModifierType modifiers = shortcut_modifiers(event);
   guint key = gdk_keyval_to_lower(event->keyval);
   bool control = (modifiers & ~GDK_SHIFT_MASK) == GDK_CONTROL_MASK;
   bool reload = (control && key == GDK_KEY_r) || (modifiers == 0 && key == GDK_KEY_F5);
@@ -208,7 +209,7 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
 }
 
 gboolean on_show_again(gpointer data) {
-  auto& recovery = *static_cast<Recovery*>(data);
+  auto& recovery = *static_cast<LoadRecovery*>(data);
   recovery.retry_timer = 0;
   show_error_page(recovery, recovery.content);
   return G_SOURCE_REMOVE;
@@ -224,7 +225,7 @@ const char* loss_reason(WebKitWebProcessTerminationReason reason) {
 }
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
-  auto& recovery = *static_cast<Recovery*>(data);
+  auto& recovery = *static_cast<LoadRecovery*>(data);
   auto now = std::chrono::steady_clock::now();
   auto response = respond_to_page_loss(recovery.last_page_loss, now);
   recovery.last_page_loss = now;
@@ -260,20 +261,19 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 
 void attach_load_recovery(Window& window) {
   WebKitWebView* view = window.view.get();
-  auto* recovery = new Recovery(view);
-  g_object_set_data_full(G_OBJECT(view), recovery_key, recovery, [](gpointer p) { delete static_cast<Recovery*>(p); });
-  g_signal_connect(view, "load-failed", G_CALLBACK(guarded<on_load_failed>), recovery);
-  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(guarded<on_tls_errors>), recovery);
-  g_signal_connect(view, "load-changed", G_CALLBACK(guarded<on_load_changed>), recovery);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(guarded<on_decide_policy>), recovery);
-  g_signal_connect(view, "key-press-event", G_CALLBACK(guarded<on_key_press>), recovery);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(guarded<on_web_process_terminated>), recovery);
-  recovery->monitor_handler = g_signal_connect(g_network_monitor_get_default(), "network-changed",
-                                               G_CALLBACK(guarded<on_network_changed>), recovery);
+  window.load_recovery = std::make_shared<LoadRecovery>(view);
+  SignalConnections& connections = window.load_recovery->connections;
+  connections.connect(view, "load-failed", G_CALLBACK(guarded<on_load_failed>));
+  connections.connect(view, "load-failed-with-tls-errors", G_CALLBACK(guarded<on_tls_errors>));
+  connections.connect(view, "load-changed", G_CALLBACK(guarded<on_load_changed>));
+  connections.connect(view, "decide-policy", G_CALLBACK(guarded<on_decide_policy>));
+  connections.connect(view, "key-press-event", G_CALLBACK(guarded<on_key_press>));
+  connections.connect(view, "web-process-terminated", G_CALLBACK(guarded<on_web_process_terminated>));
+  connections.connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(guarded<on_network_changed>));
 }
 
 bool bridge_closed_by_error_page(const Window& window) {
-  const Recovery* recovery = recovery_of(window.view.get());
+  const LoadRecovery* recovery = window.load_recovery.get();
   return recovery != nullptr && (recovery->error_page_shown || recovery->error_page_requested);
 }
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/menu_items.h"
-#include "shell/internal.h"
+#include "shell/app_state.h"
+#include "shell/menu.h"
+#include "shell/window_verbs.h"
 
 namespace zorvane::shell {
 namespace {
@@ -84,21 +86,6 @@ Outcome<PlannedItem> plan_item(const MenuEntry& entry, std::string_view app_name
   return planned;
 }
 
-std::vector<WindowRef> windows_of(AppState& app) {
-  std::lock_guard lock(app.windows_mutex);
-  return app.windows;
-}
-
-void toggle_full_screen(Window& window) {
-  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window.window.get()));
-  bool full = surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-  if (full) {
-    gtk_window_unfullscreen(window.window.get());
-  } else {
-    gtk_window_fullscreen(window.window.get());
-  }
-}
-
 void log_undelivered(const Outcome<>& request) {
   if (!request) g_warning("a menu request was not delivered: %s", request.failure().c_str());
 }
@@ -112,14 +99,14 @@ void perform(NativeItem item, const AppHandle& app, const WindowRef& window) {
     case NativeItem::Undo: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_UNDO); break;
     case NativeItem::Redo: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_REDO); break;
     case NativeItem::SelectAll: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
-    case NativeItem::ToggleFullScreen: toggle_full_screen(*window); break;
+    case NativeItem::ToggleFullScreen: toggle_full_screen(window->window.get()); break;
     case NativeItem::Minimize: log_undelivered(minimize(window)); break;
     case NativeItem::Hide:
-      for (const auto& each : windows_of(*app.state)) log_undelivered(minimize(each));
+      for (const auto& each : all_windows(*app.state)) log_undelivered(minimize(each));
       break;
     case NativeItem::HideOthers: break;
     case NativeItem::ShowAll:
-      for (const auto& each : windows_of(*app.state)) log_undelivered(show(each));
+      for (const auto& each : all_windows(*app.state)) log_undelivered(show(each));
       break;
     case NativeItem::Quit: request_exit(app); break;
   }
@@ -148,11 +135,11 @@ void on_item_activate(GtkMenuItem*, gpointer data) {
 gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   const auto& page_first = *static_cast<const std::vector<Shortcut>*>(data);
   guint key = gdk_keyval_to_lower(event->keyval);
-  auto modifiers = GdkModifierType(event->state & gtk_accelerator_get_default_mod_mask());
+  GdkModifierType modifiers = shortcut_modifiers(event);
   bool listed =
       std::ranges::any_of(page_first, [&](const Shortcut& s) { return s.key == key && s.modifiers == modifiers; });
   GtkWindow* window = GTK_WINDOW(widget);
-  if (!listed || !WEBKIT_IS_WEB_VIEW(gtk_window_get_focus(window))) return FALSE;
+  if (!listed || !page_has_keyboard(window)) return FALSE;
   if (!gtk_window_propagate_key_event(window, event)) gtk_window_activate_key(window, event);
   // Never fall through to the default handler: it would send the key to the page again.
   return TRUE;

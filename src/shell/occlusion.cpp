@@ -4,8 +4,11 @@
 // without a compositor, the server says so (VisibilityNotify, fully obscured): the view is then
 // taken off the screen as if minimised, and put back as soon as any part of the window shows.
 // With a compositor every window counts as unobscured, and nothing changes.
+//
+// The whole file works around WebKitGTK (2.50) not taking an obscured window for a hidden one;
+// it can go once WebKit does.
 
-#include "shell/internal.h"
+#include "shell/occlusion.h"
 
 namespace zorvane::shell {
 namespace {

@@ -4,8 +4,10 @@
 
 #include <optional>
 
-#include "core/find_matches.h"
-#include "shell/internal.h"
+#include "shell/find_bar.h"
+#include "shell/page_shortcuts.h"
+#include "shell/print.h"
+#include "shell/window_verbs.h"
 
 namespace zorvane::shell {
 namespace {
@@ -27,7 +29,7 @@ guint latin_key(const GdkEventKey* event) {
 }
 
 std::optional<PageShortcut> shortcut_of(const GdkEventKey* event) {
-  auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  GdkModifierType modifiers = shortcut_modifiers(event);
   bool control = modifiers == GDK_CONTROL_MASK;
   bool control_shift = modifiers == (GDK_CONTROL_MASK | GDK_SHIFT_MASK);
   if (!control && !control_shift) return std::nullopt;
@@ -46,7 +48,7 @@ gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   GtkWindow* gtk_window = GTK_WINDOW(widget);
   // The page goes first: WebKit takes the key now and dispatches it again when the page
   // leaves it alone; that second time the view passes it on and the shortcut acts.
-  if (WEBKIT_IS_WEB_VIEW(gtk_window_get_focus(gtk_window)) && gtk_window_propagate_key_event(gtk_window, event)) {
+  if (page_has_keyboard(gtk_window) && gtk_window_propagate_key_event(gtk_window, event)) {
     return TRUE;
   }
   switch (*shortcut) {

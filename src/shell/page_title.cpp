@@ -2,7 +2,8 @@
 
 #include "core/page_recovery.h"
 #include "core/profile.h"
-#include "shell/internal.h"
+#include "shell/app_state.h"
+#include "shell/page_title.h"
 
 namespace zorvane::shell {
 namespace {

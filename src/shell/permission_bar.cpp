@@ -9,7 +9,9 @@
 
 #include "core/profile.h"
 #include "core/site_permissions.h"
-#include "shell/internal.h"
+#include "shell/app_state.h"
+#include "shell/permission_bar.h"
+#include "shell/signal_connections.h"
 #include "util/i18n.h"
 
 namespace zorvane::shell {
@@ -61,13 +63,18 @@ struct PendingRequest {
   std::string asker;
 };
 
-// One per window, owned by the view; requests wait in turn, the first one is on the bar.
+}  // namespace
+
+// A part of the window; requests wait in turn, the first one is on the bar.
 struct PermissionBar {
   Window* window = nullptr;
   GtkInfoBar* bar = nullptr;  // owned by the window's box
   GtkLabel* label = nullptr;
   std::deque<PendingRequest> pending;
+  SignalConnections connections{this};  // last: its handlers go first
 };
+
+namespace {
 
 void show_first(PermissionBar& state) {
   if (state.pending.empty()) {
@@ -181,7 +188,8 @@ void load_site_permissions(AppState& app) {
 }
 
 void attach_permission_bar(Window& window, GtkBox* box) {
-  auto* state = new PermissionBar;
+  window.permission_bar = std::make_shared<PermissionBar>();
+  PermissionBar* state = window.permission_bar.get();
   state->window = &window;
   state->bar = GTK_INFO_BAR(gtk_info_bar_new());
   gtk_info_bar_set_message_type(state->bar, GTK_MESSAGE_QUESTION);
@@ -195,14 +203,13 @@ void attach_permission_bar(Window& window, GtkBox* box) {
   gtk_info_bar_add_button(state->bar, _("_Allow"), response_allow);
   gtk_widget_set_no_show_all(GTK_WIDGET(state->bar), TRUE);
   gtk_box_pack_start(box, GTK_WIDGET(state->bar), FALSE, FALSE, 0);
-  g_signal_connect(state->bar, "response", G_CALLBACK(guarded<on_response>), state);
+  SignalConnections& connections = state->connections;
+  connections.connect(state->bar, "response", G_CALLBACK(guarded<on_response>));
 
   WebKitWebView* view = window.view.get();
-  g_object_set_data_full(G_OBJECT(view), "zorvane-permission-bar", state,
-                         [](gpointer data) { delete static_cast<PermissionBar*>(data); });
-  g_signal_connect(view, "permission-request", G_CALLBACK(guarded<on_permission_request>), state);
-  g_signal_connect(view, "load-changed", G_CALLBACK(guarded<on_load_changed>), state);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(guarded<on_web_process_terminated>), state);
+  connections.connect(view, "permission-request", G_CALLBACK(guarded<on_permission_request>));
+  connections.connect(view, "load-changed", G_CALLBACK(guarded<on_load_changed>));
+  connections.connect(view, "web-process-terminated", G_CALLBACK(guarded<on_web_process_terminated>));
 }
 
 }  // namespace zorvane::shell

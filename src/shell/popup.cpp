@@ -10,7 +10,13 @@
 #include <string>
 
 #include "core/navigation_rules.h"
-#include "shell/internal.h"
+#include "shell/app_state.h"
+#include "shell/bridge.h"
+#include "shell/notifications.h"
+#include "shell/popup.h"
+#include "shell/routing.h"
+#include "shell/spelling.h"
+#include "shell/window_verbs.h"
 
 namespace zorvane::shell {
 namespace {
@@ -44,8 +50,7 @@ void on_ready_to_show(WebKitWebView* view, gpointer data) {
   GdkRectangle area = work_area_near(gtk_window_get_transient_for(popup));
   PopupSize size = popup_size(requested.width, requested.height, area.width, area.height);
   gtk_window_set_default_size(popup, size.width, size.height);
-  gtk_widget_show(GTK_WIDGET(popup));
-  gtk_window_present(popup);
+  show_and_present(popup);
 }
 
 // window.close() from the pop-up's page.

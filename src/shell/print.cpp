@@ -3,7 +3,7 @@
 
 #define G_LOG_DOMAIN "zorvane-print"
 
-#include "shell/internal.h"
+#include "shell/print.h"
 
 namespace zorvane::shell {
 

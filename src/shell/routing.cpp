@@ -10,20 +10,13 @@
 #include <string>
 
 #include "core/navigation_rules.h"
-#include "shell/internal.h"
+#include "shell/popup.h"
+#include "shell/routing.h"
+#include "shell/window_verbs.h"
 #include "util/i18n.h"
 
 namespace zorvane::shell {
 namespace {
-
-void on_launched(GObject*, GAsyncResult* result, gpointer data) {
-  const char* scheme = data ? static_cast<const char*>(data) : "unknown";  // interned by GLib
-  g_autoptr(GError) error = nullptr;
-  if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
-    g_warning("the default handler for %s: addresses could not be started: %s", scheme,
-              error ? error->message : "no handler");
-  }
-}
 
 const char* request_uri(WebKitNavigationAction* action) {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -177,13 +170,6 @@ gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*
 }
 
 }  // namespace
-
-void open_with_default_handler(GtkWidget* widget, const std::string& address) {
-  GdkDisplay* display = gtk_widget_get_display(widget);
-  auto launch = GRef<GdkAppLaunchContext>::adopt(gdk_display_get_app_launch_context(display));
-  g_app_info_launch_default_for_uri_async(address.c_str(), G_APP_LAUNCH_CONTEXT(launch.get()), nullptr,
-                                          guarded<on_launched>, const_cast<char*>(g_uri_peek_scheme(address.c_str())));
-}
 
 void attach_routing(WebKitWebView* view, ViewRole role, Window* main_window) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(guarded<on_decide_policy>),

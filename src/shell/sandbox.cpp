@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "core/sandbox.h"
-#include "shell/internal.h"
+#include "shell/sandbox.h"
 
 namespace zorvane::shell {
 

@@ -5,7 +5,8 @@
 #define G_LOG_DOMAIN "zorvane-spelling"
 
 #include "core/spelling_languages.h"
-#include "shell/internal.h"
+#include "shell/spelling.h"
+#include "util/callback_guard.h"
 
 namespace zorvane::shell {
 

@@ -6,7 +6,9 @@
 #define G_LOG_DOMAIN "zorvane-tray"
 
 #include "core/autostart.h"
-#include "shell/internal.h"
+#include "shell/app_state.h"
+#include "shell/start_at_login.h"
+#include "shell/tray.h"
 
 namespace zorvane::shell {
 

@@ -5,19 +5,16 @@
 #define G_LOG_DOMAIN "zorvane-instance"
 
 #include "core/profile.h"
-#include "shell/internal.h"
+#include "shell/app_state.h"
+#include "shell/instance.h"
+#include "shell/window_verbs.h"
 
 namespace zorvane::shell {
 
 void follow_in_main_window(AppState& app, const StartRequest& request) {
   present_main_window(app);
   if (!request.address) return;
-  WindowRef main;
-  {
-    std::lock_guard lock(app.windows_mutex);
-    if (!app.windows.empty()) main = app.windows.front();
-  }
-  if (main) webkit_web_view_load_uri(main->view.get(), request.address->c_str());
+  if (WindowRef main = main_window(app)) webkit_web_view_load_uri(main->view.get(), request.address->c_str());
 }
 
 Outcome<bool> instance_running(const Settings& settings) {

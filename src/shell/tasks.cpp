@@ -1,7 +1,11 @@
 #include <system_error>
 #include <thread>
 
-#include "shell/internal.h"
+#include <glib.h>
+
+#include "shell/shell.h"
+#include "shell/tasks.h"
+#include "util/callback_guard.h"
 
 namespace zorvane::shell {
 namespace {

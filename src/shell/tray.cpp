@@ -17,7 +17,12 @@
 #include <cmath>
 
 #include "core/tray_menu.h"
-#include "shell/internal.h"
+#include "shell/app_state.h"
+#include "shell/bus_name_watch.h"
+#include "shell/start_at_login.h"
+#include "shell/tray.h"
+#include "shell/unread_badge.h"
+#include "shell/window_verbs.h"
 
 namespace zorvane::shell {
 
@@ -127,18 +132,6 @@ struct Tray {
 
 namespace {
 
-WindowRef main_window(AppState& app) {
-  std::lock_guard lock(app.windows_mutex);
-  return app.windows.empty() ? nullptr : app.windows.front();
-}
-
-bool window_shown(const Window& window) {
-  GtkWidget* widget = GTK_WIDGET(window.window.get());
-  GdkWindow* surface = gtk_widget_get_window(widget);
-  bool iconified = surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_ICONIFIED) != 0;
-  return gtk_widget_get_visible(widget) && !iconified;
-}
-
 void emit(Tray& tray, const char* path, const char* interface, const char* signal, GVariant* parameters) {
   g_autoptr(GError) error = nullptr;
   if (!g_dbus_connection_emit_signal(tray.bus.get(), nullptr, path, interface, signal, parameters, &error)) {
@@ -156,7 +149,7 @@ void update_menu(Tray& tray, TrayMenuState state) {
 void refresh_menu(AppState& app) {
   if (!app.tray) return;
   WindowRef window = main_window(app);
-  update_menu(*app.tray, TrayMenuState{.window_shown = window && window_shown(*window),
+  update_menu(*app.tray, TrayMenuState{.window_shown = window && is_shown(window->window.get()),
                                        .start_at_login = start_at_login_state(app)});
 }
 
@@ -170,6 +163,20 @@ void bring_back_put_away_windows(AppState& app) {
   gtk_window_iconify(window->window.get());
   gtk_widget_show(GTK_WIDGET(window->window.get()));
 }
+
+// --- Work-around: GTK 3 forgets a hidden window's place ------------------------------------
+// GTK lets the window manager place a hidden window anew when it shows again; given back as
+// the hidden window's position, its place is where the window shows again and what the window
+// state records at the exit. Can go with a toolkit that keeps the place of a hidden window.
+void hide_keeping_place(GtkWindow* window) {
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(window, &x, &y);
+  gtk_widget_hide(GTK_WIDGET(window));
+  gtk_window_move(window, x, y);
+}
+
+// --- End of the work-around ---------------------------------------------------------------
 
 void set_shown(Tray& tray, bool shown) {
   tray.settled = true;
@@ -269,7 +276,7 @@ Tray* tray_of(gpointer data) {
 void toggle_window(AppState& app) {
   WindowRef window = main_window(app);
   if (!window) return;
-  if (window_shown(*window) && gtk_window_is_active(window->window.get())) {
+  if (is_shown(window->window.get()) && gtk_window_is_active(window->window.get())) {
     put_window_away(*window);
   } else {
     present_window(*window);
@@ -280,7 +287,7 @@ void carry_out(AppState& app, TrayAction action) {
   switch (action) {
     case TrayAction::ToggleWindow: {
       WindowRef window = main_window(app);
-      if (window && window_shown(*window)) {
+      if (window && is_shown(window->window.get())) {
         put_window_away(*window);
       } else if (window) {
         present_window(*window);
@@ -288,9 +295,7 @@ void carry_out(AppState& app, TrayAction action) {
       break;
     }
     case TrayAction::ToggleStartAtLogin: toggle_start_at_login(app); break;
-    case TrayAction::Quit:
-      if (app.application) g_application_quit(G_APPLICATION(app.application));
-      break;
+    case TrayAction::Quit: request_exit(AppHandle{app.shared_from_this()}); break;
   }
 }
 
@@ -615,15 +620,8 @@ void put_window_away(Window& window) {
     gtk_window_iconify(gtk);
     return;
   }
-  int x = 0;
-  int y = 0;
-  gtk_window_get_position(gtk, &x, &y);
   window.put_away = true;
-  gtk_widget_hide(GTK_WIDGET(gtk));
-  // GTK forgets a hidden window's place and lets the window manager place it anew; given back
-  // as the hidden window's position, it is where the window shows again and what the window
-  // state records at the exit.
-  gtk_window_move(gtk, x, y);
+  hide_keeping_place(gtk);
 }
 
 void put_away_at_start(Window& window) {

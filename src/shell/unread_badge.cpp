@@ -4,7 +4,9 @@
 
 #define G_LOG_DOMAIN "zorvane-badge"
 
-#include "shell/internal.h"
+#include "shell/app_state.h"
+#include "shell/tray.h"
+#include "shell/unread_badge.h"
 
 namespace zorvane::shell {
 

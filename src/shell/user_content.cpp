@@ -21,7 +21,9 @@
 #include "core/startup_trace.h"
 #include "core/profile.h"
 #include "core/user_content.h"
-#include "shell/internal.h"
+#include "shell/app_state.h"
+#include "shell/tasks.h"
+#include "shell/user_content.h"
 
 namespace zorvane::shell {
 

@@ -1,8 +1,28 @@
 #include <cmath>
 
-#include "shell/internal.h"
 #include "core/start_page.h"
 #include "core/startup_trace.h"
+#include "shell/app_state.h"
+#include "shell/attention.h"
+#include "shell/bridge.h"
+#include "shell/download_bar.h"
+#include "shell/find_bar.h"
+#include "shell/load_recovery.h"
+#include "shell/menu.h"
+#include "shell/notifications.h"
+#include "shell/occlusion.h"
+#include "shell/page_shortcuts.h"
+#include "shell/page_title.h"
+#include "shell/permission_bar.h"
+#include "shell/print.h"
+#include "shell/routing.h"
+#include "shell/spelling.h"
+#include "shell/tasks.h"
+#include "shell/tray.h"
+#include "shell/unread_badge.h"
+#include "shell/user_content.h"
+#include "shell/window_state.h"
+#include "shell/window_verbs.h"
 
 namespace zorvane::shell {
 namespace {
@@ -14,19 +34,11 @@ void add_document_start_script(WebKitUserContentManager* manager, const std::str
   webkit_user_script_unref(script);
 }
 
-WindowRef find_window(AppState& app, const Window* target) {
-  std::lock_guard lock(app.windows_mutex);
-  for (const auto& window : app.windows) {
-    if (window.get() == target) return window;
-  }
-  return nullptr;
-}
-
 // Returns TRUE to keep the window: the window-event handler refused the close.
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   auto* target = static_cast<Window*>(data);
   AppState& app = *target->app;
-  WindowRef window = find_window(app, target);
+  WindowRef window = find_window(app, [target](const Window& each) { return &each == target; });
   window_state_on_close_requested(app, *target);
   WindowEvent event{.kind = WindowEventKind::CloseRequested};
   if (app.builder.on_window_event) app.builder.on_window_event(window, event);
@@ -93,6 +105,17 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
   gtk_window_set_default_size(window.get(), width, height);
   if (!description.resizable) gtk_widget_set_size_request(GTK_WIDGET(view.get()), width, height);
 
+  // The window's box, top to bottom: the menu bar, the find bar, the permission bar (each
+  // packed at the start, in the order attached below), the page, and the download bar (packed
+  // at the end, below the page). The bars push the page aside and never cover it.
+  //
+  // A key press reaches, in this order: the GtkWindow's handlers as connected below, the
+  // menu's page-first editing shortcuts (attach_menu), then the find and print shortcuts
+  // (attach_page_shortcuts); each hands its keys to the focused view first, so a web app with
+  // its own shortcuts keeps them. Then GTK's own handling: the accelerators (menu items,
+  // Ctrl+Q) and mnemonics (the permission bar's Alt+A / Alt+B), then the focused widget. In
+  // the view, the error page's reload keys (attach_load_recovery) come before the switch that
+  // turns spell checking on (enable_spell_checking_on_first_input), and the page last.
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(view.get()), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window.get()), box);
@@ -151,11 +174,7 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
 }
 
 WindowRef get_window(const AppHandle& app, std::string_view label) {
-  std::lock_guard lock(app.state->windows_mutex);
-  for (const auto& window : app.state->windows) {
-    if (window->label == label) return window;
-  }
-  return nullptr;
+  return find_window(*app.state, [label](const Window& each) { return each.label == label; });
 }
 
 namespace {
@@ -174,10 +193,7 @@ Outcome<> deliver(const WindowRef& window, std::function<void(Window&)> request)
 }  // namespace
 
 Outcome<> show(const WindowRef& window) {
-  return deliver(window, [](Window& w) {
-    gtk_widget_show(GTK_WIDGET(w.window.get()));
-    gtk_window_present(w.window.get());
-  });
+  return deliver(window, [](Window& w) { show_and_present(w.window.get()); });
 }
 
 Outcome<> minimize(const WindowRef& window) {
@@ -196,10 +212,7 @@ Outcome<> show_at_start(const WindowRef& window) {
 }
 
 Outcome<> evaluate_script(const WindowRef& window, std::string script) {
-  return deliver(window, [script = std::move(script)](Window& w) {
-    webkit_web_view_evaluate_javascript(w.view.get(), script.data(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
-  });
+  return deliver(window, [script = std::move(script)](Window& w) { run_page_script(w.view.get(), script); });
 }
 
 }  // namespace zorvane::shell

@@ -12,7 +12,9 @@
 #include "core/profile.h"
 #include "core/user_dirs.h"
 #include "core/window_state_logic.h"
-#include "shell/internal.h"
+#include "shell/app_state.h"
+#include "shell/window_state.h"
+#include "shell/window_verbs.h"
 
 namespace zorvane::shell {
 namespace {
@@ -66,11 +68,7 @@ class GtkStatefulWindow final : public StatefulWindow {
 
   Outcome<> set_fullscreen(bool fullscreen) override {
     if (!exists()) return gone();
-    if (fullscreen) {
-      gtk_window_fullscreen(gtk());
-    } else {
-      gtk_window_unfullscreen(gtk());
-    }
+    set_full_screen(gtk(), fullscreen);
     return {};
   }
 
@@ -78,8 +76,7 @@ class GtkStatefulWindow final : public StatefulWindow {
     if (!exists()) return gone();
     // Started with --hidden: show_at_start puts the window away instead.
     if (window_.app && window_.app->start_hidden) return {};
-    gtk_widget_show(GTK_WIDGET(gtk()));
-    gtk_window_present(gtk());
+    show_and_present(gtk());
     return {};
   }
 
@@ -103,7 +100,7 @@ class GtkStatefulWindow final : public StatefulWindow {
 
   Outcome<bool> is_fullscreen() override {
     if (!exists()) return gone();
-    return (gdk_state() & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    return is_full_screen(gtk());
   }
 
   Outcome<bool> is_decorated() override {
@@ -113,7 +110,7 @@ class GtkStatefulWindow final : public StatefulWindow {
 
   Outcome<bool> is_visible() override {
     if (!exists()) return gone();
-    return gtk_widget_get_visible(GTK_WIDGET(gtk())) && (gdk_state() & GDK_WINDOW_STATE_ICONIFIED) == 0;
+    return is_shown(gtk());
   }
 
   Outcome<PhysicalSize> content_size() override {
@@ -157,17 +154,16 @@ class GtkStatefulWindow final : public StatefulWindow {
   static Failure gone() { return Failure{"the window does not exist"}; }
   GtkWindow* gtk() const { return window_.window.get(); }
   int scale_factor() const { return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(gtk()))); }
-  GdkWindowState gdk_state() const {
-    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(gtk()));
-    return surface ? gdk_window_get_state(surface) : GdkWindowState{};
-  }
 
   Window& window_;
 };
 
+// --- Work-around: GTK reads the window system's reports only from the main loop ------------
 // A quit can arrive before the main loop has read what the window system last reported (a
 // move or resize just made). Take in the pending size and state reports so the refresh sees
-// the window as it is; the rest is dropped, as the application is ending.
+// the window as it is; the rest is dropped, as the application is ending. Can go once the
+// state is recorded as the reports come (configure and window-state events), not read from
+// GTK at the exit.
 void take_pending_window_reports() {
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return;
@@ -177,6 +173,8 @@ void take_pending_window_reports() {
     gdk_event_free(event);
   }
 }
+
+// --- End of the work-around ---------------------------------------------------------------
 
 }  // namespace
 
@@ -201,11 +199,7 @@ void window_state_on_close_requested(AppState& app, Window& window) {
 }
 
 void window_state_on_exit(AppState& app) {
-  std::vector<WindowRef> windows;
-  {
-    std::lock_guard lock(app.windows_mutex);
-    windows = app.windows;
-  }
+  std::vector<WindowRef> windows = all_windows(app);
   std::lock_guard lock(app.window_state.mutex);
   if (!app.window_state.file) return;
   take_pending_window_reports();
