@@ -54,21 +54,18 @@ void clear_page_selection(FindBar& find) {
   run_page_script(find.window->view.get(), clear_selection, "zorvane-find");
 }
 
-// --- Work-around: GTK 3 takes the field's selection away ----------------------------------
-// A field loses its selection when another owner takes the primary selection, as the page does
-// when a search selects the match it lands on (while the page still has the keyboard, as after
-// a Ctrl+F the page saw first). The kept text is selected again, after the clipboard's own
-// handling of the change. Can go with a toolkit whose fields keep their selection then.
-gboolean reselect_text(gpointer data) {
-  auto& find = *static_cast<FindBar*>(data);
-  if (find.keep_text_selected) gtk_editable_select_region(GTK_EDITABLE(find.entry), 0, -1);
-  return G_SOURCE_REMOVE;
-}
-
-void on_selection_moved(GObject*, GParamSpec*, gpointer data) {
-  auto& find = *static_cast<FindBar*>(data);
-  if (!find.keep_text_selected || gtk_editable_get_selection_bounds(GTK_EDITABLE(find.entry), nullptr, nullptr)) return;
-  g_idle_add(guarded<reselect_text>, &find);
+// --- Work-around: one primary selection for the field and the page ----------------------
+// Under X11 the field and the page share one primary selection. A search selects the match it
+// lands on, which takes the selection from the field; taking it back makes WebKit collapse the
+// page's selection, so the match would no longer show as selected. The field leaves the
+// selection to the page, and its kept text is selected again just before a key that edits it,
+// so typing still replaces it. Can go with a toolkit whose fields keep a selection of their own.
+void select_kept_text_before_editing(FindBar& find, const GdkEventKey& event) {
+  if (event.is_modifier) return;
+  if (find.keep_text_selected && !gtk_editable_get_selection_bounds(GTK_EDITABLE(find.entry), nullptr, nullptr)) {
+    gtk_editable_select_region(GTK_EDITABLE(find.entry), 0, -1);
+  }
+  find.keep_text_selected = false;
 }
 
 // --- End of the work-arounds ------------------------------------------------------------------
@@ -149,11 +146,12 @@ gboolean on_entry_button_press(GtkWidget*, GdkEventButton*, gpointer data) {
 
 gboolean on_entry_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto& find = *static_cast<FindBar*>(data);
-  // The field takes the key after this, with the text still selected.
-  find.keep_text_selected = false;
   if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter && event->keyval != GDK_KEY_ISO_Enter) {
+    // The field takes the key after this, with the kept text selected.
+    select_kept_text_before_editing(find, *event);
     return FALSE;
   }
+  find.keep_text_selected = false;
   // Typing runs the search only after a short pause; Enter right after typing finds at once.
   if (find.text != gtk_entry_get_text(find.entry)) {
     search_anew(find);
@@ -242,7 +240,6 @@ void attach_find_bar(Window& window, GtkBox* box) {
   connections.connect(entry, "search-changed", G_CALLBACK(guarded<on_search_changed>));
   connections.connect(entry, "key-press-event", G_CALLBACK(guarded<on_entry_key_press>));
   connections.connect(entry, "button-press-event", G_CALLBACK(guarded<on_entry_button_press>));
-  connections.connect(entry, "notify::selection-bound", G_CALLBACK(guarded<on_selection_moved>));
   connections.connect(entry, "stop-search", G_CALLBACK(guarded<on_stop_search>));
   connections.connect(previous, "clicked", G_CALLBACK(guarded<on_previous_clicked>));
   connections.connect(next, "clicked", G_CALLBACK(guarded<on_next_clicked>));
