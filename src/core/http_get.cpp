@@ -163,10 +163,11 @@ class Transfer {
     if (encoding == SOUP_ENCODING_CONTENT_LENGTH) {
       total_ = static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
     }
-    // A chunked body's framing is ours to read (see core/chunked_body.h).
+    // A chunked body's framing is ours to read (see core/chunked_body.h); HTTP/2 frames its
+    // bodies itself.
     GInputStream* source = body_;
     std::optional<ChunkedBody> chunked;
-    if (encoding == SOUP_ENCODING_CHUNKED) {
+    if (encoding == SOUP_ENCODING_CHUNKED && soup_message_get_http_version(message) == SOUP_HTTP_1_1) {
       if (GInputStream* beneath = stream_beneath_chunk_decoder(body_)) {
         source = beneath;
         chunked.emplace();
@@ -187,8 +188,8 @@ class Transfer {
         g_input_stream_read_async(source, piece.data(), piece.size(), G_PRIORITY_DEFAULT, cancellable_, on_done, out);
       });
       g_autoptr(GError) error = nullptr;
-      // A body cut short is a read error here: fewer bytes than announced, or a chunk cut
-      // inside.
+      // A body with fewer bytes than announced is a read error here; a chunked one cut short
+      // ends before its last chunk.
       gssize read = g_input_stream_read_finish(source, result, &error);
       if (read < 0 || stopped_) return failure_of(error);
       if (read == 0) {
