@@ -228,6 +228,11 @@ class Run:
                                         stderr=self.stderr_file, start_new_session=True)
         self.pid = self.process.pid
 
+    def stderr_so_far(self):
+        """What the program has printed on stderr until now, while it runs."""
+        return os.pread(self.stderr_file.fileno(), os.fstat(self.stderr_file.fileno()).st_size, 0).decode(
+            "utf-8", "replace")
+
     def close(self):
         if self.process.poll() is None:
             os.killpg(self.pid, signal.SIGTERM)

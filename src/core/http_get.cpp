@@ -1,3 +1,4 @@
+#define G_LOG_DOMAIN "zorvane-downloads"
 #include "core/http_get.h"
 
 #include <libsoup/soup.h>
@@ -6,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/chunked_body.h"
 
 namespace zorvane {
 namespace {
@@ -156,24 +159,46 @@ class Transfer {
 
   Outcome<> receive(SoupMessage* message) {
     SoupMessageHeaders* headers = soup_message_get_response_headers(message);
-    if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
+    SoupEncoding encoding = soup_message_headers_get_encoding(headers);
+    if (encoding == SOUP_ENCODING_CONTENT_LENGTH) {
       total_ = static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
     }
+    // A chunked body's framing is ours to read (see core/chunked_body.h); HTTP/2 frames its
+    // bodies itself.
+    GInputStream* source = body_;
+    std::optional<ChunkedBody> chunked;
+    if (encoding == SOUP_ENCODING_CHUNKED && soup_message_get_http_version(message) == SOUP_HTTP_1_1) {
+      if (GInputStream* beneath = stream_beneath_chunk_decoder(body_)) {
+        source = beneath;
+        chunked.emplace();
+      } else {
+        g_warning(
+            "the HTTP client's body streams are not as expected: a chunked body cut between two chunks "
+            "will not be noticed");
+      }
+    }
+    BodySink deliver = [this](std::span<const std::uint8_t> data) {
+      if (auto taken = sink_(data); !taken) return taken;
+      received_ += data.size();
+      return Outcome<>{};
+    };
     std::vector<std::uint8_t> piece(piece_size);
-    for (;;) {
+    while (!chunked || !chunked_complete(*chunked)) {
       g_autoptr(GAsyncResult) result = wait([&](GAsyncResult** out) {
-        g_input_stream_read_async(body_, piece.data(), piece.size(), G_PRIORITY_DEFAULT, cancellable_, on_done, out);
+        g_input_stream_read_async(source, piece.data(), piece.size(), G_PRIORITY_DEFAULT, cancellable_, on_done, out);
       });
       g_autoptr(GError) error = nullptr;
-      // A body cut short is a read error here: fewer bytes than announced, or a chunk cut
-      // inside. The client takes a chunked body that ends with the connection between two
-      // chunks as complete, as it does for the page's own downloads.
-      gssize read = g_input_stream_read_finish(body_, result, &error);
+      // A body with fewer bytes than announced is a read error here; a chunked one cut short
+      // ends before its last chunk.
+      gssize read = g_input_stream_read_finish(source, result, &error);
       if (read < 0 || stopped_) return failure_of(error);
-      if (read == 0) break;
-      auto taken = sink_({piece.data(), static_cast<std::size_t>(read)});
-      if (!taken) return Failure{taken.failure()};
-      received_ += static_cast<std::uint64_t>(read);
+      if (read == 0) {
+        if (chunked) return Failure{"the connection ended before the end of the body"};
+        break;
+      }
+      std::span<const std::uint8_t> bytes(piece.data(), static_cast<std::size_t>(read));
+      auto taken = chunked ? read_chunked(*chunked, bytes, deliver) : deliver(bytes);
+      if (!taken) return taken;
       if (progress_) tell_progress();
       if (stopped_) return *stopped_;
     }

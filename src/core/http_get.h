@@ -21,7 +21,7 @@ using ProgressSink = std::function<bool(std::uint64_t received, std::optional<st
 // settings) and plain defaults: "Accept: */*" and no other header of ours, no user agent, no
 // cookies, no content decoding; http and https only, also for redirects; at most 10 redirects;
 // no time-out. A final status of 400 or more fails with "HTTP <status>" without reading its
-// body; so does a body that ends before its announced length or inside a chunk. Blocks the
+// body; so does a body that ends before its announced length or before its last chunk. Blocks the
 // calling thread (on a main context of its own) until the body is complete; `progress` is
 // also heard a few times a second while nothing arrives.
 Outcome<> http_get(const std::string& url, const BodySink& sink, const ProgressSink& progress = {});

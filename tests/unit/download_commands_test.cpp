@@ -240,28 +240,40 @@ TEST_F(DownloadCommands, AnErrorStatusFailsNamingItAndLeavesNothing) {
 }
 
 TEST_F(DownloadCommands, ABodyCutShortLeavesNothing) {
-  const std::string plain = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(50000, 'x');
-  const std::string chunk_cut =
-      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-      "186a0\r\n" +
-      std::string(50000, 'x');  // inside a chunk
-  for (const std::string& answer : {plain, chunk_cut}) {
+  struct Case {
+    std::string answer;
+    std::string failure;
+  };
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string ended = "the connection ended before the end of the body";
+  for (const auto& c : {
+           Case{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(50000, 'x'),
+                "Connection terminated unexpectedly"},
+           Case{chunked + "186a0\r\n" + std::string(50000, 'x'), ended},          // inside a chunk
+           Case{chunked + "c350\r\n" + std::string(50000, 'x') + "\r\n", ended},  // no last chunk
+           Case{chunked + "c350\r\n" + std::string(50000, 'x'), ended},           // before the chunk's line end
+           Case{chunked + "3\r\nabc\r\n0\r\n", ended},                            // no end of the trailers
+           Case{chunked + "3\r\nabc\r\nzz\r\n", "bad chunked body: bad chunk size"},
+       }) {
     toasts.clear();
-    server.route("/cut", [answer](int c, const auto&) { LocalHttpServer::send_all(c, answer); });
+    server.route("/cut",
+                 [answer = c.answer](int connection, const auto&) { LocalHttpServer::send_all(connection, answer); });
     auto outcome = fetch(server.url("/cut"), "cut.bin");
-    EXPECT_FALSE(outcome) << answer.substr(0, 60);
-    EXPECT_TRUE(entries().empty());
+    ASSERT_FALSE(outcome) << c.answer.substr(0, 80);
+    EXPECT_EQ(outcome.failure(), c.failure) << c.answer.substr(0, 80);
+    EXPECT_TRUE(entries().empty()) << c.answer.substr(0, 80);
     EXPECT_EQ(recorded_toasts(), (std::vector<std::string>{start, failure}));
   }
-  // The same bodies complete are saved.
-  server.route("/whole", [](int c, const auto&) {
+  // Complete chunked bodies are saved, also from a server that keeps the connection open.
+  server.route("/whole", [this](int c, const auto&) {
     LocalHttpServer::send_all(c,
                               "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                              "3\r\nabc\r\n0\r\n\r\n");
+                              "3;note=first\r\nabc\r\n4\r\ndefg\r\n0\r\nX-Sum: 7\r\n\r\n");
+    server.wait_until_stopped();
   });
   auto whole = fetch(server.url("/whole"), "whole.bin");
   ASSERT_TRUE(whole) << whole.failure();
-  EXPECT_EQ(read_file(whole.value()), "abc");
+  EXPECT_EQ(read_file(whole.value()), "abcdefg");
 }
 
 TEST_F(DownloadCommands, ProgressIsShownAndCancelLeavesNothing) {
