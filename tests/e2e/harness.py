@@ -52,14 +52,17 @@ def page(body, head=""):
     return f"<!doctype html><html><head><meta charset='utf-8'>{REPORT_SCRIPT}{head}</head><body>{body}</body></html>"
 
 
-def wait_until(condition, timeout=10.0, interval=0.05, message="condition"):
+def wait_until(condition, timeout=10.0, interval=0.05, message="condition", details=None):
+    """The condition's first true value; on a time-out fails with `message`, and with what
+    `details()` says then (what was seen at the end, not at the start)."""
     deadline = time.monotonic() + timeout
     while True:
         value = condition()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise AssertionError(f"timed out after {timeout}s waiting for {message}")
+            seen = f" ({details()})" if details else ""
+            raise AssertionError(f"timed out after {timeout}s waiting for {message}{seen}")
         time.sleep(interval)
 
 

@@ -45,7 +45,7 @@ class FindTestBase(harness.AppTest):
         def there():
             latest = self.selection()
             return latest["id"] == element_id and latest["text"].lower() == text
-        wait_until(there, message=f"the selection on #{element_id} (have {self.selection()})")
+        wait_until(there, message=f"the selection on #{element_id}", details=lambda: f"have {self.selection()}")
 
     def open_bar(self, app):
         # The page sees Ctrl+F first; the bar has the keyboard once the page has lost it.

@@ -8,16 +8,17 @@ import unittest
 import harness
 from harness import page, wait_until
 
-# Reports every change of the URL dialog (inline display, focused element, field text) and
-# every key the page receives.
+# Reports every change of the URL dialog (inline display, focused element, field text), numbered
+# (each report is a request of its own and may overtake another), and every key the page receives.
 DIALOG_PAGE = page("""<p>menu test</p><script>
   let last = '';
+  let changes = 0;
   setInterval(() => {
     const modal = document.getElementById('kovaUrlModal');
     if (!modal) return;
     const state = {display: modal.style.display, focus: document.activeElement ? document.activeElement.id : '',
                    value: document.getElementById('kovaUrlInput').value};
-    if (JSON.stringify(state) !== last) { last = JSON.stringify(state); report('dialog', state); }
+    if (JSON.stringify(state) !== last) { last = JSON.stringify(state); report('dialog', {...state, seq: ++changes}); }
   }, 30);
   document.addEventListener('keydown', e => report('keydown', {key: e.key, ctrl: e.ctrlKey}));
   window.addEventListener('load', () => report('ready', innerHeight));
@@ -35,11 +36,15 @@ class MenuTestBase(harness.AppTest):
         app.focus()
         return app, inner_height
 
+    def dialog(self):
+        """The dialog's latest state by the page's count."""
+        return max(self.reports("dialog"), key=lambda state: state["seq"], default=None)
+
     def wait_dialog(self, **expected):
         def matches():
-            states = self.reports("dialog")
-            return states and all(states[-1].get(k) == v for k, v in expected.items())
-        wait_until(matches, message=f"dialog state {expected} (have {self.reports('dialog')[-1:]})")
+            state = self.dialog()
+            return state is not None and all(state.get(k) == v for k, v in expected.items())
+        wait_until(matches, message=f"dialog state {expected}", details=lambda: f"have {self.dialog()}")
 
     def wait_key(self, key):
         wait_until(lambda: any(k["key"] == key for k in self.reports("keydown")), message=f"key {key} in the page")
@@ -176,7 +181,7 @@ class MenuOffTest(MenuTestBase):
         app.key("ctrl+shift+l")
         # The key reaches the page as a plain key press, and the dialog stays hidden.
         self.assertEqual(self.wait_key("L"), {"key": "L", "ctrl": True})
-        self.assertEqual(self.reports("dialog")[-1]["display"], "")
+        self.assertEqual(self.dialog()["display"], "")
         app.key("ctrl+w")
         self.assertEqual(self.wait_key("w"), {"key": "w", "ctrl": True})
         self.assertNotIn("_NET_WM_STATE_HIDDEN", app.net_wm_state())
