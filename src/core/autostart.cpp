@@ -54,8 +54,7 @@ Outcome<> set_start_at_login(const EnvLookup& env, bool on, std::string_view pro
                     : remove_autostart_entry(*file);
   if (done) return done;
   const char* what = on ? _("Start at login was not turned on: %s") : _("Start at login was not turned off: %s");
-  g_autofree gchar* text = g_strdup_printf(what, done.failure().c_str());
-  return Failure{text};
+  return Failure{printf_text(what, done.failure().c_str())};
 }
 
 }  // namespace zorvane

@@ -15,12 +15,9 @@ std::string match_count_text(bool field_empty, std::optional<MatchCount> count, 
   if (field_empty || !count) return {};
   if (count->total == 0) return _("No matches");
   std::string total = std::to_string(count->total) + (count->limit_reached ? "+" : "");
-  g_autofree gchar* text =
-      current
-          ? g_strdup_printf(_("%u of %s"), *current, total.c_str())
-          // TRANSLATORS: %s is a number, "1000+" when counting stopped there.
-          : g_strdup_printf(ngettext("%s match", "%s matches", count->limit_reached ? 2 : count->total), total.c_str());
-  return text;
+  if (current) return printf_text(_("%u of %s"), *current, total.c_str());
+  // TRANSLATORS: %s is a number, "1000+" when counting stopped there.
+  return printf_text(ngettext("%s match", "%s matches", count->limit_reached ? 2 : count->total), total.c_str());
 }
 
 }  // namespace zorvane

@@ -150,8 +150,7 @@ std::string permission_prompt_text(std::string_view asker, PermissionKind kind) 
     case PermissionKind::camera_and_microphone: format = _("%s wants to use your camera and microphone"); break;
     case PermissionKind::screen_sharing: format = _("%s wants to share your screen"); break;
   }
-  g_autofree gchar* text = g_strdup_printf(format, std::string(asker).c_str());
-  return text;
+  return printf_text(format, std::string(asker).c_str());
 }
 
 PermissionMemory decode_permissions(std::string_view text) {

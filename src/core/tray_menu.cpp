@@ -11,8 +11,7 @@ namespace {
 // One of the menu's texts with the product name in it, in the user's language: whole
 // sentences, so that a translation may put the name where its language wants it.
 std::string with_name(const char* format, std::string_view product_name) {
-  g_autofree gchar* text = g_strdup_printf(format, std::string(product_name).c_str());
-  return text;
+  return printf_text(format, std::string(product_name).c_str());
 }
 
 // dbusmenu labels take '_' as the mnemonic's mark: the product name's own are doubled.
