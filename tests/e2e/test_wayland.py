@@ -1,12 +1,14 @@
 """The program on Wayland (GDK_BACKEND=wayland) under Weston: the toplevel's app id is the
 application id, size and maximised come back while no position is saved or restored (a
-Wayland client cannot know it), the close button minimises and a quit exits 0."""
+Wayland client cannot know it), the close button minimises and a quit exits 0, and the tray,
+the unread count and a second start's address work as under X11."""
 import os
 import unittest
 
 import harness
 import weston
 from harness import page, wait_until
+from test_tray import TOGGLE_ITEM
 from test_window_state import decode, encode, record
 
 IDENTIFIER = "com.kova.675437"
@@ -64,6 +66,40 @@ class WaylandTest(WaylandCase):
                                    message="a maximised window")
         self.assertEqual(app.stop(), 0)
         self.assertEqual(self.saved(), record(700, 500, 300, 200, maximized=1))
+
+
+class WaylandDesktopTest(WaylandCase):
+    def test_the_tray_the_count_and_an_address_from_a_second_start(self):
+        bus = self.session_bus()
+        tray = self.fake_tray(bus)
+        self.server.route("/start", page("""<script>
+          document.title = '(3) Inbox';
+          report('shown', location.href);
+          // Hidden, the page draws nothing; shown again, a frame follows.
+          document.addEventListener('visibilitychange', () => requestAnimationFrame(
+            () => report('frame', document.visibilityState)));
+        </script>"""))
+        self.server.route("/inbox", page("<script>report('shown', location.href)</script>"))
+        app = self.start_app(env=bus.env())
+        self.display.wait_toplevel(app.process.pid)
+        tray.wait_record(15, registered="/StatusNotifierItem")
+        wait_until(lambda: [u for u in tray.launcher_updates() if u["properties"] == {"count": 3, "count-visible": True}],
+                   message="the title's count on the launcher")
+
+        tray.request(f"click {TOGGLE_ITEM}")
+        wait_until(lambda: not self.display.toplevels(app.process.pid), message="hidden to the tray")
+        tray.request(f"click {TOGGLE_ITEM}")
+        # The compositor shows the window again (GTK gives it no opaque region this time) and
+        # the page draws again.
+        wait_until(lambda: self.display.toplevels(app.process.pid), message="shown from the tray")
+        self.assertEqual(self.wait_report("frame"), "visible")
+
+        address = f"{harness.ORIGIN}/inbox"
+        second = self.start_app(env=bus.env(), args=[address])
+        self.assertEqual(second.wait_exit(), 0, second.stderr)
+        self.assertEqual(self.wait_report("shown", count=2), address)
+        self.assertEqual(len(self.display.toplevels(app.process.pid)), 1)
+        self.assertEqual(app.stop(), 0)
 
 
 class WaylandPointerTest(WaylandCase):
