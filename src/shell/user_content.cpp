@@ -135,20 +135,23 @@ gboolean on_wait_over(gpointer data) {
 
 // --- The user's files ------------------------------------------------------------------------
 
+// The new sheet goes in before the old one leaves: each change reaches the web process as its
+// own message, and a page styled between a removal and an addition would flash unstyled.
 void apply_user_files(ContentTarget& target, const UserContent& content) {
-  if (target.user_sheet) webkit_user_content_manager_remove_style_sheet(target.manager.get(), target.user_sheet.get());
-  if (target.user_script) webkit_user_content_manager_remove_script(target.manager.get(), target.user_script.get());
-  target.user_sheet.reset();
-  target.user_script.reset();
-  if (target.allow->patterns.empty()) return;
-  if (content.style_sheet) {
-    target.user_sheet = make_sheet(*content.style_sheet, *target.allow);
-    webkit_user_content_manager_add_style_sheet(target.manager.get(), target.user_sheet.get());
+  SheetRef old_sheet = std::exchange(target.user_sheet, nullptr);
+  ScriptRef old_script = std::exchange(target.user_script, nullptr);
+  if (!target.allow->patterns.empty()) {
+    if (content.style_sheet) {
+      target.user_sheet = make_sheet(*content.style_sheet, *target.allow);
+      webkit_user_content_manager_add_style_sheet(target.manager.get(), target.user_sheet.get());
+    }
+    if (content.script) {
+      target.user_script = make_script(*content.script, *target.allow);
+      webkit_user_content_manager_add_script(target.manager.get(), target.user_script.get());
+    }
   }
-  if (content.script) {
-    target.user_script = make_script(*content.script, *target.allow);
-    webkit_user_content_manager_add_script(target.manager.get(), target.user_script.get());
-  }
+  if (old_sheet) webkit_user_content_manager_remove_style_sheet(target.manager.get(), old_sheet.get());
+  if (old_script) webkit_user_content_manager_remove_script(target.manager.get(), old_script.get());
 }
 
 // A missing file is nothing; one that cannot be used is ignored with one line.
