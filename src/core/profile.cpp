@@ -71,6 +71,12 @@ std::optional<fs::path> profile_cache_dir(const EnvLookup& env, const shell::Set
   return folder_under(cache_home(env), settings);
 }
 
+std::optional<fs::path> app_cache_dir(const EnvLookup& env, const shell::Settings& settings) {
+  auto base = cache_home(env);
+  if (!base) return std::nullopt;
+  return *base / settings.identifier;
+}
+
 std::optional<fs::path> profile_launcher_file(const EnvLookup& env, const shell::Settings& settings) {
   auto data = data_home(env);
   if (!data) return std::nullopt;

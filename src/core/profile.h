@@ -38,6 +38,11 @@ std::optional<std::filesystem::path> profile_config_dir(const EnvLookup& env, co
 std::optional<std::filesystem::path> profile_data_dir(const EnvLookup& env, const shell::Settings& settings);
 std::optional<std::filesystem::path> profile_cache_dir(const EnvLookup& env, const shell::Settings& settings);
 
+// The cache folder every profile shares, the default profile's: for what depends on the app
+// alone and not on an account, such as the compiled content blockers, so a new profile does
+// not compile them again.
+std::optional<std::filesystem::path> app_cache_dir(const EnvLookup& env, const shell::Settings& settings);
+
 // The named profile's launcher entry: <data home>/applications/<profile application id>.desktop.
 std::optional<std::filesystem::path> profile_launcher_file(const EnvLookup& env, const shell::Settings& settings);
 

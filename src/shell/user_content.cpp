@@ -339,7 +339,7 @@ void start_content_blockers(AppState& app) {
     content.blockers_settled = true;
     return;
   }
-  auto cache = profile_cache_dir(process_environment(), app.settings);  // each profile's own
+  auto cache = app_cache_dir(process_environment(), app.settings);  // shared by the profiles
   if (!cache) {
     g_warning("no cache folder for the compiled content blockers, so nothing is blocked");
     content.blockers_settled = true;

@@ -99,7 +99,7 @@ class UserContentTest(harness.AppTest):
         for name in ("user.css", "user.js"):
             self.assertEqual(app.stderr.count(f"{name} is ignored"), 1, app.stderr)
 
-    def test_content_blockers_block_and_hide_from_the_first_page_and_compile_once(self):
+    def test_content_blockers_block_and_hide_from_the_first_page_and_compile_once_for_all_profiles(self):
         self.server.route("/start", page("""<div class="hidden-by-blocker">ad</div>
 <img src="/blocked/pixel.png"><script src="/blocked/tracker.js"></script><img id="kept" src="/allowed/pixel.png">
 <script>
@@ -109,9 +109,10 @@ window.addEventListener('load', () => report('loaded', {
 </script>"""))
         self.server.route("/allowed/pixel.png", b"", content_type="image/png")
         cache = os.path.join(self.home, ".cache", IDENTIFIER, "content-filters")
-        for run in (1, 2):
+        # The third start is a new profile's: it shares the compiled copy.
+        for run, args in ((1, ()), (2, ()), (3, ("--profile", "work"))):
             with self.subTest(run=run):
-                app = self.start_app(env={"ZORVANE_DEBUG": "user-content"})
+                app = self.start_app(env={"ZORVANE_DEBUG": "user-content"}, args=args)
                 self.assertEqual(self.wait_report("loaded", timeout=30, count=run), {"hidden": "none", "kept": True})
                 self.server.wait_request("/allowed/pixel.png")
                 blocked = [r["path"] for r in self.server.requests if r["path"].startswith("/blocked/")]
@@ -119,7 +120,7 @@ window.addEventListener('load', () => report('loaded', {
                 app.stop()
                 log = app.stderr
                 self.assertEqual("content blockers compiled" in log, run == 1, log)
-                self.assertEqual("taken from the cache" in log, run == 2, log)
+                self.assertEqual("taken from the cache" in log, run > 1, log)
                 self.assertEqual(len(os.listdir(cache)), 1, os.listdir(cache))
 
 

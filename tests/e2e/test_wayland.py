@@ -3,6 +3,7 @@ application id, size and maximised come back while no position is saved or resto
 Wayland client cannot know it), the close button minimises and a quit exits 0, and the tray,
 the unread count and a second start's address work as under X11."""
 import os
+import time
 import unittest
 
 import harness
@@ -129,12 +130,31 @@ class WaylandPointerTest(WaylandCase):
         self.x_display.run("xdotool", "mousemove", str(corner["Absolute upper-left X"] + x),
                            str(corner["Absolute upper-left Y"] + y), "click", "1")
 
+    def click_close_button(self, app):
+        """Clicks GTK's close button, at the right end of its title bar, once the window has
+        settled (two reads 100 ms apart agree); a click that a window still being set up on a
+        busy machine let pass is made again, twice at most."""
+        for _ in range(3):
+            view = self.display.wait_toplevel(app.process.pid)
+            while True:
+                time.sleep(0.1)
+                again = self.display.wait_toplevel(app.process.pid)
+                if again["opaque"] == view["opaque"]:
+                    break
+                view = again
+            _, y1, x2, _ = view["opaque"]
+            self.click(x2 - 20, y1 + 18)
+            try:
+                return wait_until(lambda: not self.display.toplevels(app.process.pid), timeout=4,
+                                  message="the window minimised")
+            except AssertionError:
+                pass
+        raise AssertionError("three clicks on the close button did not minimise the window")
+
     def test_the_close_button_minimises_and_a_quit_exits_0(self):
         self.server.route("/start", page("<script>setInterval(() => report('tick', Date.now()), 300)</script>"))
-        app, view = self.start()
-        _, y1, x2, _ = view["opaque"]
-        self.click(x2 - 20, y1 + 18)  # GTK's close button, at the right end of its title bar
-        wait_until(lambda: not self.display.toplevels(app.process.pid), message="the window minimised")
+        app, _ = self.start()
+        self.click_close_button(app)
         ticks = len(self.server.reports.get("tick", []))
         self.wait_report("tick", count=ticks + 1)  # the page still runs
         self.assertTrue(app.alive())

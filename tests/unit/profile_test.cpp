@@ -71,6 +71,7 @@ TEST(ProfileNames, ANamedProfileHasFoldersAndAnIdOfItsOwn) {
   EXPECT_EQ(profile_config_dir(env, settings), fs::path("/h/.config/com.kova.675437.profile_9-to_5"));
   EXPECT_EQ(profile_data_dir(env, settings), fs::path("/h/.local/share/com.kova.675437.profile_9-to_5"));
   EXPECT_EQ(profile_cache_dir(env, settings), fs::path("/h/.cache/com.kova.675437.profile_9-to_5"));
+  EXPECT_EQ(app_cache_dir(env, settings), fs::path("/h/.cache/com.kova.675437"));  // shared
   EXPECT_EQ(profile_launcher_file(env, settings),
             fs::path("/h/.local/share/applications/com.kova._675437.profile_9-to_5.desktop"));
 }
