@@ -127,8 +127,11 @@ class WaylandPointerTest(WaylandCase):
         info = self.x_display.run("xwininfo", "-id", output).stdout
         corner = {line.split(":")[0].strip(): int(line.split(":")[1]) for line in info.splitlines()
                   if line.strip().startswith(("Absolute upper-left X", "Absolute upper-left Y"))}
-        self.x_display.run("xdotool", "mousemove", str(corner["Absolute upper-left X"] + x),
-                           str(corner["Absolute upper-left Y"] + y), "click", "1")
+        # The pointer enters the output from outside first: Weston follows the X pointer from the
+        # moment it enters, and one that was there when the output was mapped may never have.
+        self.x_display.run("xdotool", "mousemove", "--sync", "0", "0", "sleep", "0.1",
+                           "mousemove", "--sync", str(corner["Absolute upper-left X"] + x),
+                           str(corner["Absolute upper-left Y"] + y), "sleep", "0.1", "click", "1")
 
     def click_close_button(self, app):
         """Clicks GTK's close button, at the right end of its title bar, once the window has
