@@ -7,7 +7,9 @@
 // A window's first page waits until the user files have been read and the content blockers
 // are in place, so no page of a cold start loads unblocked; the wait ends after
 // content_wait_limit whatever happens (the blockers are then added when ready, for the later
-// requests), so a slow compile never keeps the window blank for long.
+// requests), so a slow compile never keeps the window blank for long. A wait that lasts longer
+// than a moment (a first start compiling a large list) says so over the page, so the window
+// does not look stuck.
 
 #include <brotli/decode.h>
 
@@ -24,13 +26,15 @@
 #include "shell/app_state.h"
 #include "shell/tasks.h"
 #include "shell/user_content.h"
+#include "util/i18n.h"
 
 namespace zorvane::shell {
 
 namespace {
 
 constexpr guint content_wait_limit_ms = 15000;
-constexpr guint reread_delay_ms = 100;  // a burst of events from one save is read once
+constexpr guint wait_notice_delay_ms = 1000;  // shorter waits pass unnoticed
+constexpr guint reread_delay_ms = 100;        // a burst of events from one save is read once
 
 struct SheetFree {
   void operator()(WebKitUserStyleSheet* sheet) const { webkit_user_style_sheet_unref(sheet); }
@@ -70,6 +74,14 @@ ScriptRef make_script(const std::string& source, const PatternList& allow) {
 
 }  // namespace
 
+// A window's start page held back until the content is in place, and the notice shown over
+// the page while it waits.
+struct WaitingLoad {
+  GRef<WebKitWebView> view;
+  std::string address;
+  GRef<GtkWidget> notice;
+};
+
 // One window's content manager and the user files added to it.
 struct ContentTarget {
   GRef<WebKitUserContentManager> manager;
@@ -91,9 +103,10 @@ struct UserContent {
   bool blockers_settled = false;  // in place, failed, or none to apply
   bool released = false;          // first pages load from now on
   guint wait_source = 0;
+  guint notice_source = 0;
   FilterRef filter;
   GRef<WebKitUserContentFilterStore> store;
-  std::vector<std::pair<GRef<WebKitWebView>, std::string>> waiting_loads;
+  std::vector<WaitingLoad> waiting_loads;
 
   UserContent() = default;
   UserContent(const UserContent&) = delete;
@@ -101,6 +114,7 @@ struct UserContent {
   ~UserContent() {
     if (reread_source != 0) g_source_remove(reread_source);
     if (wait_source != 0) g_source_remove(wait_source);
+    if (notice_source != 0) g_source_remove(notice_source);
     for (auto& monitor : monitors) {
       g_signal_handlers_disconnect_matched(monitor.get(), G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
       g_file_monitor_cancel(monitor.get());
@@ -112,10 +126,38 @@ namespace {
 
 void release_waiting_loads(UserContent& content) {
   if (content.wait_source != 0) g_source_remove(std::exchange(content.wait_source, 0));
+  if (content.notice_source != 0) g_source_remove(std::exchange(content.notice_source, 0));
   content.released = true;
-  for (auto& [view, address] : std::exchange(content.waiting_loads, {})) {
-    webkit_web_view_load_uri(view.get(), address.c_str());
+  for (auto& waiting : std::exchange(content.waiting_loads, {})) {
+    if (waiting.notice) gtk_widget_destroy(waiting.notice.get());
+    webkit_web_view_load_uri(waiting.view.get(), waiting.address.c_str());
   }
+}
+
+// A spinner and one line, centred over the blank page (the view's parent is the window's
+// overlay for the page).
+GRef<GtkWidget> add_wait_notice(WebKitWebView* view) {
+  GtkWidget* overlay = gtk_widget_get_parent(GTK_WIDGET(view));
+  if (!GTK_IS_OVERLAY(overlay)) return {};
+  GtkWidget* notice = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_widget_set_halign(notice, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(notice, GTK_ALIGN_CENTER);
+  GtkWidget* spinner = gtk_spinner_new();
+  gtk_spinner_start(GTK_SPINNER(spinner));
+  gtk_container_add(GTK_CONTAINER(notice), spinner);
+  gtk_container_add(GTK_CONTAINER(notice), gtk_label_new(_("Getting ad and tracker blocking ready…")));
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), notice);
+  gtk_widget_show_all(notice);
+  return GRef<GtkWidget>::share(notice);
+}
+
+gboolean on_wait_noticeable(gpointer data) {
+  auto& content = *static_cast<UserContent*>(data);
+  content.notice_source = 0;
+  for (auto& waiting : content.waiting_loads) {
+    if (!waiting.notice) waiting.notice = add_wait_notice(waiting.view.get());
+  }
+  return G_SOURCE_REMOVE;
 }
 
 void release_when_ready(UserContent& content) {
@@ -365,6 +407,8 @@ void start_user_content(AppState& app) {
   start_content_blockers(app);
   if (!app.user_content->released) {
     app.user_content->wait_source = g_timeout_add(content_wait_limit_ms, guarded<on_wait_over>, app.user_content.get());
+    app.user_content->notice_source =
+        g_timeout_add(wait_notice_delay_ms, guarded<on_wait_noticeable>, app.user_content.get());
   }
 }
 
@@ -395,7 +439,7 @@ void attach_user_content(AppState& app, const Window& window, WebKitUserContentM
 
 void load_start_page(AppState& app, Window& window) {
   if (app.user_content && !app.user_content->released) {
-    app.user_content->waiting_loads.emplace_back(GRef<WebKitWebView>::share(window.view.get()), window.start_page);
+    app.user_content->waiting_loads.push_back({GRef<WebKitWebView>::share(window.view.get()), window.start_page, {}});
     return;
   }
   webkit_web_view_load_uri(window.view.get(), window.start_page.c_str());

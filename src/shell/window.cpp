@@ -107,7 +107,8 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
 
   // The window's box, top to bottom: the menu bar, the find bar, the permission bar (each
   // packed at the start, in the order attached below), the page, and the download bar (packed
-  // at the end, below the page). The bars push the page aside and never cover it.
+  // at the end, below the page). The bars push the page aside and never cover it. The page sits
+  // in an overlay, for what is shown over it before it has loaded (load_start_page).
   //
   // A key press reaches, in this order: the GtkWindow's handlers as connected below, the
   // menu's page-first editing shortcuts (attach_menu), then the find and print shortcuts
@@ -117,7 +118,9 @@ Outcome<WindowRef> create_window(const AppHandle& app_handle, WindowDescription 
   // the view, the error page's reload keys (attach_load_recovery) come before the switch that
   // turns spell checking on (enable_spell_checking_on_first_input), and the page last.
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(view.get()), TRUE, TRUE, 0);
+  GtkWidget* page = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(page), GTK_WIDGET(view.get()));
+  gtk_box_pack_end(GTK_BOX(box), page, TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window.get()), box);
   gtk_widget_show_all(box);
 
