@@ -135,29 +135,22 @@ class WaylandPointerTest(WaylandCase):
 
     def click_close_button(self, app):
         """Clicks GTK's close button, at the right end of its title bar, once the window has
-        settled (two reads 100 ms apart agree); a click that a window still being set up on a
-        busy machine let pass is made again, twice at most."""
-        for _ in range(3):
-            view = self.display.wait_toplevel(app.process.pid)
-            while True:
-                time.sleep(0.1)
-                again = self.display.wait_toplevel(app.process.pid)
-                if again["opaque"] == view["opaque"]:
-                    break
-                view = again
-            _, y1, x2, _ = view["opaque"]
-            self.click(x2 - 20, y1 + 18)
-            try:
-                return wait_until(lambda: not self.display.toplevels(app.process.pid), timeout=4,
-                                  message="the window minimised")
-            except AssertionError:
-                pass
-        raise AssertionError("three clicks on the close button did not minimise the window")
+        settled (two reads 100 ms apart agree)."""
+        view = self.display.wait_toplevel(app.process.pid)
+        while True:
+            time.sleep(0.1)
+            again = self.display.wait_toplevel(app.process.pid)
+            if again["opaque"] == view["opaque"]:
+                break
+            view = again
+        _, y1, x2, _ = view["opaque"]
+        self.click(x2 - 20, y1 + 18)
 
     def test_the_close_button_minimises_and_a_quit_exits_0(self):
         self.server.route("/start", page("<script>setInterval(() => report('tick', Date.now()), 300)</script>"))
         app, _ = self.start()
         self.click_close_button(app)
+        wait_until(lambda: not self.display.toplevels(app.process.pid), message="the window minimised")
         ticks = len(self.server.reports.get("tick", []))
         self.wait_report("tick", count=ticks + 1)  # the page still runs
         self.assertTrue(app.alive())
