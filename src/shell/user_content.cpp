@@ -154,6 +154,7 @@ GRef<GtkWidget> add_wait_notice(WebKitWebView* view) {
 gboolean on_wait_noticeable(gpointer data) {
   auto& content = *static_cast<UserContent*>(data);
   content.notice_source = 0;
+  if (content.blockers_settled) return G_SOURCE_REMOVE;  // the wait is for the user's files alone
   for (auto& waiting : content.waiting_loads) {
     if (!waiting.notice) waiting.notice = add_wait_notice(waiting.view.get());
   }

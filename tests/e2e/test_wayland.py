@@ -136,14 +136,15 @@ class WaylandPointerTest(WaylandCase):
     def click_close_button(self, app):
         """Clicks GTK's close button, at the right end of its title bar, once the window has
         settled (two reads 100 ms apart agree)."""
-        view = self.display.wait_toplevel(app.process.pid)
-        while True:
+        places = [self.display.wait_toplevel(app.process.pid)["opaque"]]
+
+        def settled():
             time.sleep(0.1)
-            again = self.display.wait_toplevel(app.process.pid)
-            if again["opaque"] == view["opaque"]:
-                break
-            view = again
-        _, y1, x2, _ = view["opaque"]
+            places.append(self.display.wait_toplevel(app.process.pid)["opaque"])
+            return places[-1] == places[-2]
+
+        wait_until(settled, 5, message="the window to stay put")
+        _, y1, x2, _ = places[-1]
         self.click(x2 - 20, y1 + 18)
 
     def test_the_close_button_minimises_and_a_quit_exits_0(self):
