@@ -64,9 +64,10 @@ class ProfilesTest(harness.AppTest):
         self.assertEqual(self.next_store(), {"who": "default", "cookie": "", "stored": None})
         for app in (work, home, default):
             self.assertTrue(app.alive())
-        wait_until(lambda: self.display.run("xdotool", "getwindowname", work.window()).stdout.strip()
-                   == "Store \u2014 work", message="the profile's name in the title")
-        self.assertEqual(self.display.run("xdotool", "getwindowname", default.window()).stdout.strip(), "Store")
+        # The title reaches the window manager after the page's script has run, so both are waited for.
+        for app, title in ((work, "Store \u2014 work"), (default, "Store")):
+            wait_until(lambda: self.display.run("xdotool", "getwindowname", app.window()).stdout.strip() == title,
+                       message=f"the title {title!r}")
 
         # A second start of one profile hands over to that profile's instance only.
         again = self.start("home", "again", hands_over=True)
