@@ -93,8 +93,11 @@ class DrivenAppTest(harness.AppTest):
     def saved_files(self):
         found = {}
         for name in os.listdir(self.downloads):
-            with open(os.path.join(self.downloads, name), "rb") as f:
-                found[name] = f.read()
+            try:
+                with open(os.path.join(self.downloads, name), "rb") as f:
+                    found[name] = f.read()
+            except FileNotFoundError:
+                continue  # a partial file renamed or removed since the listing
         return found
 
     def native_fetch_only(self, path, since):

@@ -234,6 +234,14 @@ class Display:
         # X tools can block on a wedged server; a test fails then instead of hanging.
         return subprocess.run(list(args), env=self.env(), capture_output=True, text=True, check=check, timeout=30)
 
+    def active_window(self):
+        return self.run("xdotool", "getactivewindow", check=False).stdout.strip()
+
+    def wait_active(self, window, message="the window to have the keyboard"):
+        """Keys go to the window with the focus; the window manager moves it a little after a map
+        or an unmap, so a key sent before that is lost."""
+        wait_until(lambda: self.active_window() == window, message=message)
+
     def pids(self):
         return [process.pid for process in (self.xvfb, getattr(self, "wm", None)) if process]
 
@@ -330,10 +338,9 @@ class App:
         out = self.display.run("xprop", "-id", window or self.window(), "_NET_FRAME_EXTENTS", check=False).stdout
         return tuple(int(v) for v in out.split("=", 1)[1].split(",")) if "=" in out else (0, 0, 0, 0)
 
-    def click_close_button(self, window=None):
-        """A click on the title bar's last button (openbox's layout NLIMC ends with Close).
-        A window coming back from minimised may first show where the window manager put it and
-        move to its own place a moment later, so the click waits until the window stays put."""
+    def settled_geometry(self, window=None):
+        """The geometry once two reads 0.1 s apart agree: a window manager may still be moving
+        or sizing a window it just changed."""
         places = [self.geometry(window)]
 
         def settled():
@@ -342,7 +349,13 @@ class App:
             return places[-1] == places[-2]
 
         wait_until(settled, 5, message="the window to stay put")
-        x, y, width, _ = places[-1]
+        return places[-1]
+
+    def click_close_button(self, window=None):
+        """A click on the title bar's last button (openbox's layout NLIMC ends with Close).
+        A window coming back from minimised may first show where the window manager put it and
+        move to its own place a moment later, so the click waits until the window stays put."""
+        x, y, width, _ = self.settled_geometry(window)
         _, right, top, _ = self.frame_extents(window)
         self.display.run("xdotool", "mousemove", str(x + width + right - 10), str(y - top + 10), "click", "1")
 
@@ -352,6 +365,13 @@ class App:
 
     def type(self, text):
         self.display.run("xdotool", "type", "--delay", "20", text)
+
+    def open_context_menu(self, key="shift+F10"):
+        """Opens the view's context menu from the keyboard and waits for it to be mapped: it
+        asks the page process first, so keys sent at once would reach the page instead."""
+        before = set(self.windows())
+        self.key(key)
+        wait_until(lambda: set(self.windows()) - before, message="the context menu")
 
     def focus(self):
         self.display.run("xdotool", "windowactivate", "--sync", self.window(), check=False)

@@ -162,8 +162,7 @@ class BridgeTest(harness.AppTest):
             "unheld": "no pointer button is held", "before": False, "full_width": 1600, "windowed_width": 900})
 
         harness.wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" not in app.net_wm_state(), message="windowed again")
-        time.sleep(0.5)
-        x, y, width, height = app.geometry()
+        x, y, width, height = app.settled_geometry()
         app.display.run("xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2))
         app.display.run("xdotool", "mousedown", "1")
         self.assertEqual(self.wait_report("drag"), "started")

@@ -58,13 +58,19 @@ class CommandLineTest(harness.AppTest):
         self.server.route("/start", page("""<input id="field" style="position:fixed;inset:0">
           <script>
             window.addEventListener('beforeunload', (e) => { if (field.value) { e.preventDefault(); e.returnValue = ''; } });
+            field.addEventListener('focus', () => report('focused', true));
+            field.addEventListener('input', () => report('typed', field.value));
             report('shown', location.href);
           </script>"""))
         bus = self.session_bus()
         first = self.start_running(bus)
         first.focus()
         self.display.run("xdotool", "mousemove", "--window", first.window(), "200", "200", "click", "1")
+        # The engine may pass keys on before a click still on its way, so typing waits for the focus.
+        self.wait_report("focused")
         first.type("draft")
+        # The keys reach the page one by one; the address must come after the last of them.
+        wait_until(lambda: "draft" in self.reports("typed"), message="the typed draft")
         second = self.start_app(env=bus.env(), args=[f"{ORIGIN}/inbox"])
         self.assertEqual(second.wait_exit(), 0, second.stderr)
         time.sleep(1.5)

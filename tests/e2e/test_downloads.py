@@ -248,17 +248,28 @@ class DownloadsTest(harness.AppTest):
         self.addCleanup(monitor.wait)
         self.addCleanup(monitor.kill)
         self.server.route("/files/report.pdf", PDF_BYTES, content_type="application/pdf")
-        self.server.route("/start", page(TOAST_PROBE + "<a id='link' href='/files/report.pdf'>report</a>"
-                                         "<script>addEventListener('load', () => document.getElementById('link').click());</script>"))
+        # The link is clicked once the pointer waits where the toast will be: the toast lives 3 s.
+        go = threading.Event()
+        self.addCleanup(go.set)
+
+        def answer_go(handler):
+            go.wait(30)
+            handler._send(200, {"Content-Type": "text/plain"}, b"go")
+        self.server.route_handler("/go", answer_go)
+        self.server.route("/start", page(TOAST_PROBE + "<a id='link' href='/files/report.pdf'>report</a><script>"
+                                         "addEventListener('load', () => fetch('/go').then("
+                                         "() => document.getElementById('link').click()));</script>"))
         app = self.start_app(env={"DBUS_SESSION_BUS_ADDRESS": address})
-        self.assertEqual(self.wait_toasts(2)[1], "Download successful, saved to download directory~")
-        self.wait_download("report.pdf")
+        self.server.wait_request("/go")
         # The toast sits at the bottom right of the page.
         app.display.run("xdotool", "windowmove", "--sync", app.window(), "0", "0", check=False)
         x, y, width, height = app.geometry()
         app.display.run("xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2))
         app.display.run("xdotool", "mousemove", "--sync", str(x + width - 60), str(y + height - 40))
-        app.display.run("xdotool", "click", "1")
+        go.set()
+        self.assertEqual(self.wait_toasts(2)[1], "Download successful, saved to download directory~")
+        self.wait_download("report.pdf")
+        app.display.run("xdotool", "mousemove_relative", "--sync", "1", "0", "click", "1")
         uri = "file://" + urllib.parse.quote(os.path.join(self.downloads, "report.pdf"))
 
         def seen():

@@ -359,7 +359,7 @@ class EventScriptTest(DrivenAppTest):
         self.server.route("/start", driven_page("<p>page</p>", head="""<script>
           Object.defineProperty(Navigator.prototype, 'platform', {get() { return 'MacIntel'; }});
         </script>"""))
-        app = self.start_app(variant="transparent")
+        app = self.start_app(variant="transparent", env={"ZORVANE_DEBUG": "bridge"})
         self.wait_report("shown")
         window = app.window()
         double_click = ["xdotool", "mousemove", "--window", window, "400", "8", "click", "--repeat", "2", "1"]
@@ -371,10 +371,12 @@ class EventScriptTest(DrivenAppTest):
 
         # The move starts once the page's request has reached the window, with the button held.
         harness.wait_until(lambda: app.geometry()[2] == 900, message="the window's own size back")
-        x, y, _, _ = app.geometry()
-        app.display.run("xdotool", "mousemove", "--window", window, "400", "8", "mousedown", "1", "sleep", "0.5",
-                        "mousemove_relative", "40", "30", "sleep", "0.2", "mousemove_relative", "40", "30",
-                        "sleep", "0.2", "mouseup", "1")
+        x, y, _, _ = app.settled_geometry()
+        requests = app.stderr.count("start_dragging from")
+        app.display.run("xdotool", "mousemove", "--window", window, "400", "8", "mousedown", "1")
+        harness.wait_until(lambda: app.stderr.count("start_dragging from") > requests, message="the drag request")
+        app.display.run("xdotool", "sleep", "0.2", "mousemove_relative", "40", "30", "sleep", "0.2",
+                        "mousemove_relative", "40", "30", "sleep", "0.2", "mouseup", "1")
         harness.wait_until(lambda: app.geometry()[:2] != (x, y), message="the window moved")
         moved_x, moved_y, _, _ = app.geometry()
         self.assertGreater(moved_x, x)

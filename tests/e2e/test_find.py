@@ -115,7 +115,8 @@ class FindWithoutMenuTest(FindTestBase):
         self.wait_key("y", keys_before)
         # Searching for a text anew starts from the top: the old match is let go, and
         # nothing is found.
-        self.assertEqual(self.selection()["text"], "")
+        wait_until(lambda: self.selection()["text"] == "", message="the old match let go",
+                   details=lambda: f"have {self.selection()}")
 
     def test_a_page_with_its_own_find_keeps_ctrl_f(self):
         app = self.start(OWN_FIND_PAGE)

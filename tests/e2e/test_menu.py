@@ -181,6 +181,7 @@ class MenuOffTest(MenuTestBase):
         app.key("ctrl+shift+l")
         # The key reaches the page as a plain key press, and the dialog stays hidden.
         self.assertEqual(self.wait_key("L"), {"key": "L", "ctrl": True})
+        self.wait_dialog(display="")
         self.assertEqual(self.dialog()["display"], "")
         app.key("ctrl+w")
         self.assertEqual(self.wait_key("w"), {"key": "w", "ctrl": True})

@@ -51,5 +51,5 @@ class OcclusionTest(harness.AppTest):
         self.display.run("xdotool", "windowactivate", "--sync", window)
         self.wait_visibility("visible", 4)
         app.type("ab")
-        wait_until(lambda: self.server.reports.get("typed", [])[-1:] == ["ab"], message="the typed text")
+        wait_until(lambda: "ab" in self.reports("typed"), message="the typed text")
         self.assertEqual(self.visibility_reports(), ["hidden", "visible", "hidden", "visible"])

@@ -52,9 +52,11 @@ class PrintTestBase(harness.AppTest):
         dialog = self.wait_dialog()
         transient = self.display.run("xprop", "-id", dialog, "WM_TRANSIENT_FOR").stdout
         self.assertIn(hex(int(app.window())), transient)
+        self.display.wait_active(dialog)
         app.key("Escape")
         wait_until(lambda: not self.dialogs(), message="the dialog closed")
-        # The page has the keyboard again.
+        # The window manager gives the page the keyboard again.
+        self.display.wait_active(app.window())
         app.key("k")
         wait_until(lambda: any(k["key"] == "k" for k in self.reports("keydown")), message="a key in the page")
 
@@ -67,7 +69,7 @@ class PrintTest(PrintTestBase):
         app = self.start()
         app.key("q")
         self.wait_report("print called")
-        self.wait_dialog()
+        self.display.wait_active(self.wait_dialog())
         app.key("Escape")
         wait_until(lambda: not self.dialogs(), message="the dialog closed")
         self.wait_report("print returned")
@@ -125,7 +127,7 @@ class PrintTest(PrintTestBase):
         self.server.wait_request("/poll")
         app.focus()
         app.key("ctrl+p")
-        self.wait_dialog()
+        self.display.wait_active(self.wait_dialog())
         app.key("Escape")
         wait_until(lambda: not self.dialogs(), message="the dialog closed")
 

@@ -69,17 +69,28 @@ class RecoveryTest(harness.AppTest):
     def wait_title(self, app, title, timeout=15.0):
         harness.wait_until(lambda: self.title(app) == title, timeout, message=f"window title {title!r}")
 
-    def page_text(self, app):
-        """The page's visible text, copied with Ctrl+A, Ctrl+C as a user would."""
-        app.focus()
-        # xclip stays to serve what it holds, so it gets no pipes to keep open.
-        subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], env=self.display.env(),
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
-        app.key("ctrl+a")
-        app.key("ctrl+c")
-        return harness.wait_until(
-            lambda: self.display.run("xclip", "-selection", "clipboard", "-o", check=False).stdout, 5,
-            message="copied page text")
+    def page_text(self, app, showing="", timeout=15.0):
+        """The page's visible text, copied with Ctrl+A, Ctrl+C as a user would; copied again
+        until it holds `showing`, as a page being loaded may not have taken the keys."""
+        def clipboard():
+            return self.display.run("xclip", "-selection", "clipboard", "-o", check=False).stdout
+
+        def copy():
+            app.focus()
+            # xclip stays to serve what it holds, so it gets no pipes to keep open. It claims the
+            # clipboard once it runs, which is waited for, or it could take back the copy below.
+            subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], env=self.display.env(),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+            harness.wait_until(lambda: clipboard() == "", 5, message="the clipboard cleared")
+            app.key("ctrl+a")
+            app.key("ctrl+c")
+            try:
+                text = harness.wait_until(clipboard, 2, message="copied page text")
+            except AssertionError:
+                return None
+            return text if showing in text else None
+
+        return harness.wait_until(copy, timeout, message=f"page text showing {showing!r}")
 
     def click_middle(self, app):
         x, y, width, height = app.geometry()
@@ -158,7 +169,8 @@ class RecoveryTest(harness.AppTest):
         for key in ("ctrl+r", "F5"):
             before = len(attempts)
             app.key(key)
-            time.sleep(1.5)
+            harness.wait_until(lambda: len(attempts) > before, 5, message=f"the load by {key}")
+            time.sleep(1)  # and no second one
             self.assertEqual(len(attempts), before + 1, key)
         down[0] = False
         pressed = time.monotonic()
@@ -207,8 +219,7 @@ class RecoveryTest(harness.AppTest):
         # Even the error page's process lost: the error page comes back by itself.
         self.kill_page_process(app)
         harness.wait_until(lambda: app.children("WebKitWebProces"), 10, message="a new page process")
-        time.sleep(3)
-        self.assertIn("The page stopped working", self.page_text(app))
+        self.page_text(app, showing="The page stopped working", timeout=20)
         app.key("Return")  # Try again has the focus
         self.assertEqual(self.wait_report("loaded", count=3), "Counter")
 

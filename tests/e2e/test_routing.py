@@ -71,8 +71,8 @@ class RoutingTest(DrivenAppTest):
                     f'<a id="link" href="{href}">the link</a><script>link.focus();</script>'))
                 self.go(ORIGIN + path)
                 self.mark()
-                app.key("shift+F10")
-                app.display.run("xdotool", "sleep", "0.5", "key", *keys)
+                app.open_context_menu()
+                app.key(*keys)
                 self.check_outcome(name, **expected)
 
 

@@ -14,10 +14,6 @@ TEXTAREA_PAGE = page("""<textarea id="t" rows="4" cols="40"></textarea><script>
 
 
 class SpellingTest(harness.AppTest):
-    def visible_windows(self, app):
-        out = self.display.run("xdotool", "search", "--onlyvisible", "--pid", str(app.process.pid), check=False)
-        return set(out.stdout.split())
-
     def value(self):
         # The latest by the page's count: reports are requests of their own and may overtake.
         return max(self.reports("value"), key=lambda v: v["seq"], default={"value": None})["value"]
@@ -37,9 +33,7 @@ class SpellingTest(harness.AppTest):
         # The caret into the misspelt word, then the context menu from the keyboard; the
         # suggestions are its first items.
         app.key("ctrl+Left", "ctrl+Left", "Right", "Right")
-        windows_before = self.visible_windows(app)
-        app.key("Menu")
-        wait_until(lambda: self.visible_windows(app) - windows_before, message="the context menu")
+        app.open_context_menu("Menu")
         app.key("Down", "Return")
         value = self.wait_value(lambda v: v != "Plain mispeled text ", "a suggestion taken")
         return app, value

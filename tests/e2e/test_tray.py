@@ -98,8 +98,9 @@ class TrayTest(harness.AppTest):
         self.wait_states(app, ["Iconic"], "minimised on close without a host")
 
         # The host comes back: closing hides again; then the whole tray goes away.
+        shown = app.stderr.count("tray icon shown")
         self.tray.request("host on")
-        time.sleep(0.5)
+        wait_until(lambda: app.stderr.count("tray icon shown") > shown, message="the icon shown again")
         self.display.run("xdotool", "windowactivate", "--sync", window, check=False)
         self.wait_states(app, ["Normal"], "shown again")
         app.click_close_button()

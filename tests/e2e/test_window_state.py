@@ -142,7 +142,8 @@ class WindowStateTest(harness.AppTest):
                 self.write_state(encode([("kova", record(700, 500, x, y))]))
                 app = self.start_app()
                 app.window()
-                self.wait_frame(app, (*self.frame(app)[:2], 700, 500))
+                wait_until(lambda: self.frame(app)[2:] == (700, 500), message="the saved size",
+                           details=lambda: f"have {self.frame(app)}")
                 frame_x, frame_y, _, _ = self.frame(app)
                 self.assertTrue(0 < frame_x < 1600 - 700 and 0 < frame_y < 1000 - 500, self.frame(app))
                 app.stop()
