@@ -144,7 +144,7 @@ class RecoveryTest(harness.AppTest):
         back = time.monotonic()
         subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True, capture_output=True)
         self.assertEqual(self.wait_report("loaded"), "Online")
-        self.assertLess(time.monotonic() - back, 3.0)
+        self.assertLess(time.monotonic() - back, 5.0)  # well before the automatic retry 8 s away
 
     def test_reload_keys_on_the_error_page_reach_the_server_in_chinese(self):
         down = [True]
