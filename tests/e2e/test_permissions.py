@@ -99,6 +99,9 @@ class PermissionsTest(harness.AppTest):
         app.focus()
         app.key("alt+b")
         self.assertEqual(self.wait_report("answer"), "denied")
+        # Waited for, or the page's report of its height back could reach the server late
+        # enough to count as the next start's.
+        self.wait_bar(app, shown=False)
         self.assertEqual(self.saved_answers(), [f"block notifications {harness.ORIGIN}"])
 
         # WebKit 2.50 shows a blocked origin "default" before it asks; the request is denied
