@@ -9,6 +9,7 @@
 
 #include "core/notification_backend.h"
 #include "core/notification_text.h"
+#include "core/profile.h"
 #include "core/user_dirs.h"
 #include "shell/app_state.h"
 #include "shell/attention.h"
@@ -158,10 +159,9 @@ void choose_icon(AppState& app) {
   const std::string& application_id = app.settings.application_id;
   app.notifications.icon = GRef<GIcon>::adopt(g_themed_icon_new(application_id.c_str()));
   if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), application_id.c_str())) return;
-  auto cache = cache_home(process_environment());
+  auto cache = app_cache_dir(process_environment(), app.settings);
   if (!cache || app.settings.icon_png.empty()) return;
-  auto* job = new IconJob{app.weak_from_this(), *cache / app.settings.identifier / "notification-icon.png",
-                          app.settings.icon_png};
+  auto* job = new IconJob{app.weak_from_this(), *cache / "notification-icon.png", app.settings.icon_png};
   GTask* task = g_task_new(nullptr, nullptr, guarded<on_icon_written>, nullptr);
   g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<IconJob*>(data); });
   g_task_run_in_thread(task, guarded<write_icon_in_worker>);

@@ -66,6 +66,20 @@ def wait_until(condition, timeout=10.0, interval=0.05, message="condition", deta
         time.sleep(interval)
 
 
+def wait_steady(read, timeout=5.0, message="the window to stay put"):
+    """What `read()` gives once two reads 0.1 s apart agree: a window manager or compositor may
+    still be moving or sizing a window it just changed."""
+    values = [read()]
+
+    def steady():
+        time.sleep(0.1)
+        values.append(read())
+        return values[-1] == values[-2]
+
+    wait_until(steady, timeout, message=message)
+    return values[-1]
+
+
 class _Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
@@ -339,17 +353,7 @@ class App:
         return tuple(int(v) for v in out.split("=", 1)[1].split(",")) if "=" in out else (0, 0, 0, 0)
 
     def settled_geometry(self, window=None):
-        """The geometry once two reads 0.1 s apart agree: a window manager may still be moving
-        or sizing a window it just changed."""
-        places = [self.geometry(window)]
-
-        def settled():
-            time.sleep(0.1)
-            places.append(self.geometry(window))
-            return places[-1] == places[-2]
-
-        wait_until(settled, 5, message="the window to stay put")
-        return places[-1]
+        return wait_steady(lambda: self.geometry(window))
 
     def click_close_button(self, window=None):
         """A click on the title bar's last button (openbox's layout NLIMC ends with Close).

@@ -3,7 +3,6 @@ application id, size and maximised come back while no position is saved or resto
 Wayland client cannot know it), the close button minimises and a quit exits 0, and the tray,
 the unread count and a second start's address work as under X11."""
 import os
-import time
 import unittest
 
 import harness
@@ -136,15 +135,7 @@ class WaylandPointerTest(WaylandCase):
     def click_close_button(self, app):
         """Clicks GTK's close button, at the right end of its title bar, once the window has
         settled (two reads 100 ms apart agree)."""
-        places = [self.display.wait_toplevel(app.process.pid)["opaque"]]
-
-        def settled():
-            time.sleep(0.1)
-            places.append(self.display.wait_toplevel(app.process.pid)["opaque"])
-            return places[-1] == places[-2]
-
-        wait_until(settled, 5, message="the window to stay put")
-        _, y1, x2, _ = places[-1]
+        _, y1, x2, _ = harness.wait_steady(lambda: self.display.wait_toplevel(app.process.pid)["opaque"])
         self.click(x2 - 20, y1 + 18)
 
     def test_the_close_button_minimises_and_a_quit_exits_0(self):
